@@ -1,0 +1,28 @@
+# add_vrl_test(name SOURCES a.cpp ... LIBS lib ... [GUI] [LABELS l ...])
+# One GoogleTest executable registered with CTest. GUI tests get a
+# QApplication main and run on the offscreen platform.
+set(VRL_TEST_DATA_DIR ${PROJECT_SOURCE_DIR}/tests/data)
+
+function(add_vrl_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  vrl_warnings(${name})
+  target_compile_definitions(${name} PRIVATE VRL_TEST_DATA_DIR="${VRL_TEST_DATA_DIR}"
+                                            VRL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(T_GUI)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/gui_test_main.cpp)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Test)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1")
+  if(T_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "platform/text/vrl_text.h"
+
+namespace vrl {
+namespace {
+
+TEST(Text, Cp1252MapsHighBytesAndKeepsUndefinedOnes) {
+  EXPECT_EQ(Cp1252ToUtf8("abc"), "abc");
+  EXPECT_EQ(Cp1252ToUtf8("\xE4\xFF"), "\u00E4\u00FF");          // ä ÿ
+  EXPECT_EQ(Cp1252ToUtf8("\x80\x9F"), "\u20AC\u0178");          // € Ÿ
+  EXPECT_EQ(Cp1252ToUtf8("\x81"), "\u0081");                    // undefined: C1 control
+  EXPECT_EQ(Cp1252ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+TEST(Text, Utf16PairsAndLoneSurrogates) {
+  EXPECT_EQ(Utf16ToUtf8(u"Gr\u00FC\u00DFe"), "Gr\u00FC\u00DFe");
+  EXPECT_EQ(Utf16ToUtf8(u"\U0001F3B5"), "\U0001F3B5");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\uFFFD");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xDC00), u'a'}), "\uFFFDa");
+}
+
+TEST(Text, Utf16FromBytesBothOrdersIgnoringOddByte) {
+  EXPECT_EQ(Utf16FromBytes(std::string("A\0B\0C", 5), false), u"AB");
+  EXPECT_EQ(Utf16FromBytes(std::string("\0A\0B", 4), true), u"AB");
+}
+
+TEST(Text, DecodeUtf8) {
+  struct Case {
+    std::string in;
+    std::optional<std::string> out;
+  } cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"\xC3\xA4", "\u00E4"},
+      {"\xE2\x82\xAC", "\u20AC"},
+      {"\xF0\x9F\x8E\xB5", "\U0001F3B5"},  // four-byte sequences are accepted
+      {"\xC3", std::nullopt},              // cut off
+      {"\xE2\x82", std::nullopt},
+      {"\x80", std::nullopt},              // stray continuation
+      {"\xC3\x41", std::nullopt},          // missing continuation
+      {"\xE4rger", std::nullopt},          // single-byte text is not UTF-8
+      {"\xF8\x88\x80\x80\x80", std::nullopt},
+      {"\xF4\x90\x80\x80", std::nullopt},  // above U+10FFFF
+      {"\xC1\x81", "A"},                   // overlong form decodes to its code point
+      {"\xED\xA0\x80", "\uFFFD"},          // encoded surrogate
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.in), c.out) << c.in;
+}
+
+TEST(Text, SplitLinesLikeATextFile) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(SplitLines(""), V{});
+  EXPECT_EQ(SplitLines("a"), V{"a"});
+  EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (V{"a", "b", "c", "d"}));
+  EXPECT_EQ(SplitLines("a\r\n"), V{"a"});
+  EXPECT_EQ(SplitLines("a\n\nb\n"), (V{"a", "", "b"}));
+  EXPECT_EQ(SplitLines("\n"), V{""});
+  EXPECT_EQ(SplitLines("a\n\r"), (V{"a", ""}));  // LF CR is two endings
+}
+
+TEST(Text, UpperAsciiTouchesOnlyLetters) {
+  EXPECT_EQ(UpperAscii("track.Mp3"), "TRACK.MP3");
+  EXPECT_EQ(UpperAscii("\u00e4.flac"), "\u00e4.FLAC");
+}
+
+}  // namespace
+}  // namespace vrl
