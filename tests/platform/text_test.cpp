@@ -66,3 +66,25 @@ TEST(Text, UpperAsciiTouchesOnlyLetters) {
 
 }  // namespace
 }  // namespace vrl
+
+#include "metadata/vrl_tag_text.h"
+
+namespace vrl {
+namespace {
+
+TEST(TagText, ParseTrackNumber) {
+  struct Case {
+    const char* text;
+    int expected;
+  } cases[] = {
+      {"", 0},       {"5", 5},         {"300", 44},   {"255", 255},  {" 7", 7},
+      {"+7", 7},     {"-1", 255},      {"3/12", 3},   {"03/12", 3},  {"300/12", 44},
+      {"/12", 0},    {"12a", 12},      {"A1", 0},     {"7 ", 7},     {"1 / 2", 1},
+      {"4a/12", 4},  {"x/12", 0},
+      {"99999999999999999999999", 255},  // 10^23 - 1 is 255 modulo 256
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseTrackNumber(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace vrl
