@@ -1,0 +1,337 @@
+#include "playlist/vrl_playlist_rows.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <utility>
+
+#include "platform/files/vrl_files.h"
+
+namespace vrl {
+
+Tvrl_playlist_rows::Tvrl_playlist_rows(TRandomDraw draw) : playOrder_(0, std::move(draw)) {}
+
+// --- Rows -------------------------------------------------------------------
+
+void Tvrl_playlist_rows::SetPlayMode(int32_t mode) {
+  playMode_ = mode;
+  playOrder_.SetShuffled(mode == pmRandom);
+}
+
+void Tvrl_playlist_rows::FillTexts(TPlaylistRow& row) const {
+  const Ttrack& t = *row.Track;
+  row.SubItems[0] = t.HasTag() ? " " + t.Artist() + " - " + t.Title()
+                               : StripFileExt(ExtractFileName(t.FileName()));
+  row.SubItems[1] = t.DurationText();
+  row.SubItems[2] = t.FileName();
+  row.SubItems[3] = t.Album() + " (" + t.Year() + ")";
+}
+
+void Tvrl_playlist_rows::AddTracks(const TTrackArray& tracks) {
+  const auto added = static_cast<int32_t>(std::count_if(
+      tracks.begin(), tracks.end(), [](const TrackRef& t) { return t != nullptr; }));
+  const int32_t first = RowCount();
+  if (added > 0) {
+    Notify(TRowsChange::BeginInsert, first, first + added - 1);
+    rows_.reserve(rows_.size() + static_cast<size_t>(added));
+    for (const TrackRef& track : tracks) {
+      if (!track) continue;
+      TPlaylistRow& row = rows_.emplace_back();
+      row.Track = track;
+      FillTexts(row);
+    }
+    Notify(TRowsChange::EndInsert, first, first + added - 1);
+  }
+  playOrder_.SetCount(RowCount());
+  Renumber();
+  Relayout();
+}
+
+void Tvrl_playlist_rows::RemoveRows(bool all) {
+  Notify(TRowsChange::BeginReset);
+  if (all) {
+    rows_.clear();
+    currentIndex_ = -1;
+    playingRow_ = -1;
+  } else {
+    // One pass instead of removing row by row from the end; the effect on the
+    // current row is the same: it moves up by every removed row at or above it.
+    int32_t removedUpToCurrent = 0;
+    int32_t newPlayingRow = -1;
+    size_t kept = 0;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const auto index = static_cast<int32_t>(i);
+      if (rows_[i].Selected) {
+        if (index <= currentIndex_) ++removedUpToCurrent;
+        continue;
+      }
+      if (index == playingRow_) newPlayingRow = static_cast<int32_t>(kept);
+      if (kept != i) rows_[kept] = std::move(rows_[i]);
+      ++kept;
+    }
+    rows_.resize(kept);
+    currentIndex_ -= removedUpToCurrent;
+    playingRow_ = newPlayingRow;
+  }
+  selected_.clear();
+  playPosition_ = currentIndex_;
+  playOrder_.SetCount(RowCount());
+  Notify(TRowsChange::EndReset);
+}
+
+TTrackArray Tvrl_playlist_rows::GetTracks() const {
+  TTrackArray tracks;
+  tracks.reserve(rows_.size());
+  for (const TPlaylistRow& row : rows_) tracks.push_back(row.Track);
+  return tracks;
+}
+
+void Tvrl_playlist_rows::ReplaceTracks(const TTrackArray& tracks) {
+  const auto n = static_cast<int32_t>(std::min(tracks.size(), rows_.size()));
+  for (int32_t i = 0; i < n; ++i) {
+    if (!tracks[static_cast<size_t>(i)]) continue;
+    TPlaylistRow& row = rows_[static_cast<size_t>(i)];
+    row.Track = tracks[static_cast<size_t>(i)];
+    FillTexts(row);
+  }
+  if (n > 0) Notify(TRowsChange::Data, 0, n - 1);
+}
+
+void Tvrl_playlist_rows::MoveSelectedRows(int32_t target) {
+  if (selected_.empty()) return;
+  if (ValidRow(target) && rows_[static_cast<size_t>(target)].Selected) return;
+  Notify(TRowsChange::BeginReset);
+  // The target is not selected, so the result is: unselected rows above the
+  // target, all selected rows in their order, then the target and the rest.
+  const auto split = rows_.begin() + (ValidRow(target) ? target : RowCount());
+  std::stable_partition(rows_.begin(), split, [](const TPlaylistRow& r) { return !r.Selected; });
+  std::stable_partition(split, rows_.end(), [](const TPlaylistRow& r) { return r.Selected; });
+  playingRow_ = -1;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    rows_[i].Selected = false;
+    if (rows_[i].ImageIndex == 1) playingRow_ = static_cast<int32_t>(i);
+  }
+  selected_.clear();
+  Notify(TRowsChange::EndReset);
+}
+
+void Tvrl_playlist_rows::Renumber() {
+  const int32_t count = std::min(playOrder_.Count(), RowCount());
+  if (count <= 0) return;
+  char digits[16];
+  const auto width = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, count).ptr - digits);
+  for (int32_t i = 0; i < count; ++i) {
+    const size_t len = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, i + 1).ptr - digits);
+    std::string& caption = rows_[static_cast<size_t>(i)].Caption;
+    caption.assign("#");
+    caption.append(width - len, '0');
+    caption.append(digits, len);
+  }
+  Notify(TRowsChange::Data, 0, count - 1);
+}
+
+void Tvrl_playlist_rows::Relayout() { Notify(TRowsChange::Relayout); }
+
+const TPlaylistRow& Tvrl_playlist_rows::Row(int32_t i) const {
+  static const TPlaylistRow none;
+  return ValidRow(i) ? rows_[static_cast<size_t>(i)] : none;
+}
+
+// --- Cursor -----------------------------------------------------------------
+
+TrackRef Tvrl_playlist_rows::TrackOfRow(int32_t row) const {
+  return ValidRow(row) ? rows_[static_cast<size_t>(row)].Track : nullptr;
+}
+
+TrackRef Tvrl_playlist_rows::CurrentTrack() const { return TrackOfRow(currentIndex_); }
+
+TrackRef Tvrl_playlist_rows::PeekNext() const {
+  if (playMode_ == pmRepeatOne) return CurrentTrack();
+  const int32_t count = playOrder_.Count();
+  if (count == 0) return nullptr;
+  int32_t p = playPosition_ + 1;
+  if (p >= count) {
+    if (playMode_ != pmRepeat) return nullptr;
+    p = 0;
+  }
+  return TrackOfRow(playOrder_.At(p));
+}
+
+void Tvrl_playlist_rows::First() {
+  if (rows_.empty()) return;
+  playPosition_ = 0;
+  currentIndex_ = playOrder_.At(0);
+  SelectCurrent();
+}
+
+// Only the last row becoming current is relied on (it was just appended and
+// is shown or played next). In Random mode it goes to the front of the freshly
+// shuffled order, so every other row still follows once; leaving the play
+// position where the row happened to land could end the pass right after it.
+void Tvrl_playlist_rows::Last() { SetCurrent(RowCount() - 1); }
+
+void Tvrl_playlist_rows::Next() {
+  if (playMode_ != pmRepeatOne) {
+    const int32_t count = playOrder_.Count();
+    if (count == 0) return;
+    int32_t p = playPosition_ + 1;
+    if (p >= count) {
+      if (playMode_ != pmRepeat) return;
+      p = 0;
+    }
+    playPosition_ = p;
+    currentIndex_ = playOrder_.At(p);
+  }
+  SelectCurrent();
+}
+
+void Tvrl_playlist_rows::Previous() {
+  const int32_t p = playPosition_ - 1;
+  if (p < 0 || p >= playOrder_.Count()) return;
+  playPosition_ = p;
+  currentIndex_ = playOrder_.At(p);
+  SelectCurrent();
+}
+
+void Tvrl_playlist_rows::SetCurrent(int32_t row) {
+  if (!ValidRow(row)) return;
+  currentIndex_ = row;
+  if (playMode_ == pmRandom) {
+    playPosition_ = 0;
+    playOrder_.MoveToPosition(row, 0);
+  } else {
+    playPosition_ = row;
+  }
+  SelectCurrent();
+}
+
+void Tvrl_playlist_rows::SetPlaying(bool playing) {
+  const int32_t target = playing && ValidRow(currentIndex_) ? currentIndex_ : -1;
+  isPlaying_ = playing;
+  if (target == playingRow_) return;
+  const int32_t old = playingRow_;
+  playingRow_ = target;
+  SetImage(old, 0);
+  SetImage(target, 1);
+}
+
+void Tvrl_playlist_rows::SetImage(int32_t row, int32_t image) {
+  if (!ValidRow(row)) return;
+  rows_[static_cast<size_t>(row)].ImageIndex = image;
+  Notify(TRowsChange::Data, row, row);
+}
+
+std::string Tvrl_playlist_rows::PositionText() const {
+  if (playPosition_ < 0) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "[%.2d/%.2d]", playPosition_ + 1, RowCount());
+  return text;
+}
+
+// Only the rows that are selected are visited, so a cursor move costs the same
+// with a hundred rows as with a hundred thousand.
+void Tvrl_playlist_rows::SelectCurrent() {
+  selectingCurrent_ = true;
+  int32_t lo = INT32_MAX, hi = -1;
+  const bool hasCurrent = ValidRow(currentIndex_);
+  for (int32_t row : selected_) {
+    if (row == currentIndex_) continue;
+    rows_[static_cast<size_t>(row)].Selected = false;
+    lo = std::min(lo, row);
+    hi = std::max(hi, row);
+  }
+  const bool wasSelected = hasCurrent && rows_[static_cast<size_t>(currentIndex_)].Selected;
+  selected_.clear();
+  if (hasCurrent) {
+    rows_[static_cast<size_t>(currentIndex_)].Selected = true;
+    selected_.insert(currentIndex_);
+    if (!wasSelected) {
+      lo = std::min(lo, currentIndex_);
+      hi = std::max(hi, currentIndex_);
+    }
+  }
+  if (hi >= 0) Notify(TRowsChange::Selection, lo, hi);
+  if (hasCurrent) Notify(TRowsChange::Reveal, currentIndex_, currentIndex_);
+  selectingCurrent_ = false;
+}
+
+void Tvrl_playlist_rows::SetRowSelected(int32_t row, bool selected) {
+  rows_[static_cast<size_t>(row)].Selected = selected;
+  if (selected)
+    selected_.insert(row);
+  else
+    selected_.erase(row);
+}
+
+// --- User input ---------------------------------------------------------------
+
+void Tvrl_playlist_rows::UserSetSelected(int32_t row, bool selected) {
+  if (!ValidRow(row) || rows_[static_cast<size_t>(row)].Selected == selected) return;
+  SetRowSelected(row, selected);
+  Notify(TRowsChange::Selection, row, row);
+  UserSelectionChanged(row);
+}
+
+void Tvrl_playlist_rows::UserSelectOnly(int32_t row) {
+  if (!ValidRow(row)) return;
+  std::vector<int32_t> others(selected_.begin(), selected_.end());
+  for (int32_t other : others)
+    if (other != row) UserSetSelected(other, false);
+  UserSetSelected(row, true);
+}
+
+// A change of any row counts, selected or deselected, as the list reports both.
+void Tvrl_playlist_rows::UserSelectionChanged(int32_t row) {
+  if (selectingCurrent_ || !OnSelectRequest || row == currentIndex_) return;
+  const TCursor before = MoveCursorToRow(row);
+  if (!Ask(OnSelectRequest, *this, row)) RestoreCursor(before, row);
+}
+
+void Tvrl_playlist_rows::DoubleClick() {
+  if (rows_.empty() || selected_.empty() || !OnPlayRequest) return;
+  const int32_t row = *selected_.begin();
+  const TCursor before = MoveCursorToRow(row);
+  if (Ask(OnPlayRequest, *this, row))
+    SetPlaying(true);
+  else
+    RestoreCursor(before, row);
+}
+
+Tvrl_playlist_rows::TCursor Tvrl_playlist_rows::MoveCursorToRow(int32_t row) {
+  TCursor before{playPosition_, currentIndex_, playOrder_.Count(), -1};
+  if (playMode_ == pmRandom) {
+    if (playPosition_ == -1) playPosition_ = 0;
+    before.Into = playPosition_;
+    before.Found = playOrder_.MoveToPosition(row, playPosition_);
+    currentIndex_ = playOrder_.At(playPosition_);
+  } else {
+    playPosition_ = currentIndex_ = row;
+  }
+  return before;
+}
+
+// A refused choice leaves the order as it was too: keeping the swap would skip
+// the chosen row in this pass and play the current one a second time, and the
+// row after the current one could change under a next file already queued.
+void Tvrl_playlist_rows::RestoreCursor(const TCursor& before, int32_t row) {
+  if (before.Found < playOrder_.Count() && before.Found != before.Into)
+    playOrder_.MoveToPosition(row, before.Found);
+  playPosition_ = before.PlayPosition;
+  currentIndex_ = before.CurrentIndex;
+}
+
+// The handler may replace the callbacks or change the rows while it runs, so
+// it is called on copies of the callback and the track.
+bool Tvrl_playlist_rows::Ask(const TRowRequest& request, Tvrl_playlist_rows& rows, int32_t row) {
+  const TRowRequest call = request;
+  const TrackRef track = rows.TrackOfRow(row);
+  return call(rows, track, row);
+}
+
+void Tvrl_playlist_rows::Notify(TRowsChange::Kind what, int32_t first, int32_t last) {
+  ++revision_;
+  if (OnRowsChanged) OnRowsChanged(TRowsChange{what, first, last});
+}
+
+}  // namespace vrl

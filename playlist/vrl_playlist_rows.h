@@ -1,0 +1,181 @@
+#pragma once
+// The rows of one playlist and its cursor, without any widget: what the
+// playlist frame's list holds (per row its track, caption, four sub-item
+// texts, image index and selection) and every cursor rule of the play modes.
+// The frame widget owns one of these and only displays it, learning of
+// changes through OnRowsChanged or Revision().
+//
+// All calls come from the window thread. No operation throws on bad indices:
+// reads outside the rows yield nothing, moves outside the rows do nothing.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "playlist/class_track.h"
+#include "playlist/vrl_random_list.h"
+
+namespace vrl {
+
+enum TPlayMode : int32_t { pmDefault = 0, pmRandom = 1, pmRepeat = 2, pmRepeatOne = 3 };
+
+struct TPlaylistRow {
+  TrackRef Track;
+  std::string Caption;  // "#" + the zero-padded row number of the last Renumber
+  // 0: " Artist - Title", or the file name without folder and extension when
+  //    the track has no tag; 1: DurationText; 2: FileName; 3: "Album (Year)".
+  std::array<std::string, 4> SubItems;
+  int32_t ImageIndex = 0;  // 1 on the playing row, 0 elsewhere
+  bool Selected = false;
+};
+
+// What a view has to redraw. Begin* arrive before the rows change and End*
+// after, so a view can bracket the change; the others arrive afterwards.
+struct TRowsChange {
+  enum Kind : uint8_t {
+    BeginInsert,  // rows [First, Last] are about to be appended
+    EndInsert,
+    BeginReset,  // rows are about to be removed or moved
+    EndReset,
+    Data,       // captions, texts or images of rows [First, Last]
+    Selection,  // selection of some rows within [First, Last]
+    Reveal,     // row First should be scrolled into view
+    Relayout,   // rows need measuring again
+  };
+  Kind What;
+  int32_t First = -1;
+  int32_t Last = -1;
+};
+
+class Tvrl_playlist_rows {
+ public:
+  // Asked with the row's track and index; true accepts.
+  using TRowRequest = std::function<bool(Tvrl_playlist_rows& rows, const TrackRef& track, int32_t row)>;
+
+  // Empty, no current row, mode Default. The draw shuffles the play order in
+  // Random mode; an empty one gets a clock-seeded generator.
+  explicit Tvrl_playlist_rows(TRandomDraw draw = {});
+
+  // Asked on a double click; on acceptance the row becomes current and plays.
+  TRowRequest OnPlayRequest;
+  // Asked when the user changes a row's selection; on refusal the cursor
+  // stays where it was.
+  TRowRequest OnSelectRequest;
+  // Told after (and for Begin* kinds, before) every change a view shows.
+  std::function<void(const TRowsChange&)> OnRowsChanged;
+
+  // --- Rows -----------------------------------------------------------------
+  // Stores the mode (TPlayMode; other values act as Default); switching into
+  // or out of Random rebuilds the order. PlayPosition and CurrentIndex stay.
+  void SetPlayMode(int32_t mode);
+  // Appends one row per track in array order (null entries are skipped),
+  // rebuilds the order over all rows and renumbers every caption. The cursor
+  // does not move.
+  void AddTracks(const TTrackArray& tracks);
+  // Removes all rows, or the selected ones. The current row is followed: it
+  // becomes the row before it when removed. PlayPosition = CurrentIndex
+  // afterwards; the order is rebuilt. Captions and the playing image stay.
+  void RemoveRows(bool all);
+  // The rows' tracks in row order.
+  TTrackArray GetTracks() const;
+  // Row i gets track i and its sub-item texts are rewritten; captions stay.
+  // Rows beyond the array and null entries keep what they have.
+  void ReplaceTracks(const TTrackArray& tracks);
+  // Moves the selected rows, in their order, to just before target; a target
+  // outside the rows means the end. Nothing moves when target is selected.
+  // Moved rows keep caption, texts, track and image and lose the selection;
+  // the cursor and the order keep their row positions.
+  void MoveSelectedRows(int32_t target);
+  // Captions "#" + i + 1, zero-padded to the digits of the row count.
+  void Renumber();
+  // Tells the view to measure its rows again.
+  void Relayout();
+
+  int32_t RowCount() const { return static_cast<int32_t>(rows_.size()); }
+  // Row i, or an empty row outside the rows.
+  const TPlaylistRow& Row(int32_t i) const;
+  bool IsSelected(int32_t i) const { return Row(i).Selected; }
+  // Rows selected now, ascending.
+  const std::set<int32_t>& SelectedRows() const { return selected_; }
+
+  // --- Cursor ---------------------------------------------------------------
+  // Track of row CurrentIndex; none when there is no current row.
+  TrackRef CurrentTrack() const;
+  int32_t GetCurrentIndex() const { return currentIndex_; }
+  int32_t PlayPosition() const { return playPosition_; }
+  int32_t PlayMode() const { return playMode_; }
+  bool IsPlaying() const { return isPlaying_; }
+  bool SelectingCurrent() const { return selectingCurrent_; }
+  const Tvrl_random_list& PlayOrder() const { return playOrder_; }
+
+  // The track Next would make current, without moving; none at the end of
+  // the order in Default and Random mode or without rows.
+  TrackRef PeekNext() const;
+  // Each move below that takes place selects the current row alone and
+  // reveals it.
+  void First();  // first entry of the order
+  // The last row. In Random mode it is moved to the front of the order, so a
+  // whole shuffled pass follows it.
+  void Last();
+  // Next entry of the order; wraps only in Repeat mode, stays in Repeat One.
+  // At the end in Default and Random mode nothing changes.
+  void Next();
+  void Previous();  // previous entry of the order; never wraps
+  // Makes row current; in Random mode the pass starts again from it.
+  void SetCurrent(int32_t row);
+  // Image 1 on the current row when playing, image 0 on every other row.
+  void SetPlaying(bool playing);
+  // "[%.2d/%.2d]" with PlayPosition + 1 and the row count; empty without a
+  // play position.
+  std::string PositionText() const;
+
+  // --- User input -------------------------------------------------------------
+  // The user selected or deselected one row. A real change asks
+  // OnSelectRequest for that row (unless it is the current one) and moves the
+  // cursor to it; a refusal puts the cursor and the play order back.
+  void UserSetSelected(int32_t row, bool selected);
+  // A plain click: every other selected row is deselected, then row selected,
+  // each change handled as UserSetSelected.
+  void UserSelectOnly(int32_t row);
+  // A double click: the first selected row is asked of OnPlayRequest and on
+  // acceptance becomes current and is marked playing.
+  void DoubleClick();
+
+  // Grows with every notified change.
+  uint64_t Revision() const { return revision_; }
+
+ private:
+  // The cursor before a user's choice, and the order swap that choice made
+  // (entry Found moved into position Into), so that a refusal can undo both.
+  struct TCursor {
+    int32_t PlayPosition, CurrentIndex, Found, Into;
+  };
+
+  bool ValidRow(int32_t row) const { return row >= 0 && row < RowCount(); }
+  TrackRef TrackOfRow(int32_t row) const;
+  void FillTexts(TPlaylistRow& row) const;
+  void SelectCurrent();
+  void SetRowSelected(int32_t row, bool selected);
+  void SetImage(int32_t row, int32_t image);
+  void UserSelectionChanged(int32_t row);
+  static bool Ask(const TRowRequest& request, Tvrl_playlist_rows& rows, int32_t row);
+  TCursor MoveCursorToRow(int32_t row);
+  void RestoreCursor(const TCursor& before, int32_t row);
+  void Notify(TRowsChange::Kind what, int32_t first = -1, int32_t last = -1);
+
+  std::vector<TPlaylistRow> rows_;
+  std::set<int32_t> selected_;
+  int32_t playingRow_ = -1;  // the one row with image 1, or -1
+  Tvrl_random_list playOrder_;
+  int32_t playPosition_ = -1;
+  int32_t currentIndex_ = -1;
+  int32_t playMode_ = pmDefault;
+  bool isPlaying_ = false;
+  bool selectingCurrent_ = false;
+  uint64_t revision_ = 0;
+};
+
+}  // namespace vrl
