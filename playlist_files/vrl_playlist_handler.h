@@ -1,0 +1,68 @@
+#pragma once
+// The common form of the playlist file handlers (PLS, M3U, WPL) and the entry
+// helpers that the text formats share.
+//
+// A handler lives for one read or one write on the user-interface thread. It
+// deals in bare tracks that carry only FileName; tags and stream information
+// are filled in later by whoever asked for the read. The tracks a read creates
+// are handed to the caller with the array.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "playlist/class_track.h"
+
+namespace vrl {
+
+class Tvrl_playlist_handler {
+ public:
+  virtual ~Tvrl_playlist_handler() = default;
+
+  // Empties Tracks, then fills it from the file, in file order. True on
+  // success. A file that cannot be opened or parsed throws an exception
+  // derived from std::runtime_error whose text names the file.
+  virtual bool ReadPlaylist(const std::string& path) = 0;
+  // Writes Tracks to the file, replacing any file there through a temporary
+  // file, so a failed write leaves the old file as it was. True on success;
+  // a failure throws std::runtime_error ("Cannot create file ...").
+  virtual bool WritePlaylist(const std::string& path) = 0;
+  // The upper-case extension with its dot that the handler serves (".PLS").
+  virtual std::string DefaultExtension() const = 0;
+
+  bool LoadFromFile(const std::string& path) { return ReadPlaylist(path); }
+  bool SaveToFile(const std::string& path) { return WritePlaylist(path); }
+
+  // After a read: the tracks of the file. Before a write: set by the caller.
+  TTrackArray& Tracks() { return tracks_; }
+  const TTrackArray& Tracks() const { return tracks_; }
+  void SetTracks(TTrackArray tracks) { tracks_ = std::move(tracks); }
+
+ protected:
+  TTrackArray tracks_;
+};
+
+// --- Shared by the text formats (PLS, M3U) ---
+
+// The folder entries are resolved against: the folder part of the playlist's
+// path with its trailing separator. Empty for a bare file name, whose folder
+// is the current one.
+std::string PlaylistBaseFolder(std::string_view playlistPath);
+
+// An entry that is not a stream address ("HTTP" in any case at its start) and
+// names no file as written, but names one under baseFolder, becomes
+// baseFolder + entry. Everything else stays as written; nothing is normalised.
+std::string ResolveEntryPath(const std::string& entry, const std::string& baseFolder);
+
+// The lines of a text playlist: lines end at CR, LF or CR LF; a UTF-8 byte
+// order mark at the start is not part of the first line.
+std::vector<std::string> SplitPlaylistText(std::string_view bytes);
+
+// The lines joined as a text playlist: CR LF after every line, the last one
+// included.
+std::string JoinPlaylistLines(const std::vector<std::string>& lines);
+
+// A new track whose only field is FileName.
+TrackRef TrackForFile(std::string fileName);
+
+}  // namespace vrl

@@ -1,0 +1,34 @@
+#include "playlist_files/vrl_playlist_manager.h"
+
+#include "platform/files/vrl_files.h"
+#include "platform/text/vrl_text.h"
+#include "playlist_files/vrl_playlist_m3u.h"
+#include "playlist_files/vrl_playlist_pls.h"
+#include "playlist_files/vrl_playlist_wpl.h"
+
+namespace vrl {
+
+std::unique_ptr<Tvrl_playlist_handler> CreatePlaylistHandler(const std::string& path) {
+  std::string ext = UpperAscii(ExtractFileExt(path));
+  if (ext == ".WPL") return std::make_unique<Tvrl_playlist_wpl>();
+  if (ext == ".M3U") return std::make_unique<Tvrl_playlist_m3u>();
+  if (ext == ".PLS") return std::make_unique<Tvrl_playlist_pls>();
+  return nullptr;
+}
+
+void Tvrl_playlist_manager::LoadPlaylist(const std::string& path, TTrackArray& tracks) {
+  std::unique_ptr<Tvrl_playlist_handler> handler = CreatePlaylistHandler(path);
+  if (handler && handler->LoadFromFile(path))
+    tracks = std::move(handler->Tracks());
+  else
+    tracks = emptyTracks_;
+}
+
+void Tvrl_playlist_manager::SavePlaylist(const std::string& path, const TTrackArray& tracks) {
+  std::unique_ptr<Tvrl_playlist_handler> handler = CreatePlaylistHandler(path);
+  if (!handler) return;
+  handler->SetTracks(tracks);
+  handler->SaveToFile(path);
+}
+
+}  // namespace vrl

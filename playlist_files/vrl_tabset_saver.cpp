@@ -1,0 +1,245 @@
+#include "playlist_files/vrl_tabset_saver.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "platform/files/vrl_files.h"
+#include "playlist_files/vrl_xml_file.h"
+
+namespace vrl {
+
+namespace {
+
+constexpr const char* kClient = "Vorlamp";
+
+enum class Kind { Flag, Text, TrackNumber, Duration };
+using TextGetter = const std::string& (Ttrack::*)() const;
+using TextSetter = void (Ttrack::*)(std::string);
+
+struct Field {
+  const char* name;
+  Kind kind;
+  TextGetter get = nullptr;
+  TextSetter set = nullptr;
+};
+
+// The attributes of "track", in the order they are written.
+const Field kFields[] = {
+    {"valid", Kind::Flag},
+    {"artist", Kind::Text, &Ttrack::Artist, &Ttrack::SetArtist},
+    {"title", Kind::Text, &Ttrack::Title, &Ttrack::SetTitle},
+    {"album", Kind::Text, &Ttrack::Album, &Ttrack::SetAlbum},
+    {"year", Kind::Text, &Ttrack::Year, &Ttrack::SetYear},
+    {"comment", Kind::Text, &Ttrack::Comment, &Ttrack::SetComment},
+    {"track", Kind::TrackNumber},
+    {"genre", Kind::Text, &Ttrack::Genre, &Ttrack::SetGenre},
+    {"web", Kind::Text, &Ttrack::Url, &Ttrack::SetUrl},
+    {"encodedby", Kind::Text, &Ttrack::EncodedBy, &Ttrack::SetEncodedBy},
+    {"bitrate", Kind::Text, &Ttrack::Bitrate, &Ttrack::SetBitrate},
+    {"frequency", Kind::Text, &Ttrack::SampleRate, &Ttrack::SetSampleRate},
+    {"playtimeformated", Kind::Text, &Ttrack::DurationText, &Ttrack::SetDurationText},
+    {"playtimeseconds", Kind::Duration},
+    {"encoder", Kind::Text, &Ttrack::Encoder, &Ttrack::SetEncoder},
+    {"channels", Kind::Text, &Ttrack::ChannelMode, &Ttrack::SetChannelMode},
+    {"path", Kind::Text, &Ttrack::FileName, &Ttrack::SetFileName},
+};
+
+// --- Writing ---
+//
+// The file is written straight from the tracks rather than through a DOM,
+// which would hold a second copy of every text. One emitter serves two sinks:
+// the first pass counts the bytes, so the output is allocated once.
+
+struct CountSink {
+  size_t size = 0;
+  void operator()(std::string_view s) { size += s.size(); }
+};
+
+struct AppendSink {
+  std::string& out;
+  void operator()(std::string_view s) { out.append(s); }
+};
+
+// Attribute value escaping: markup characters as entities, control
+// characters (tab and line breaks included) as character references, so
+// attribute-value normalisation on reading gives them back unchanged.
+template <class Sink>
+void EmitEscaped(Sink& sink, std::string_view text) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;"
+                         : c == '"' ? "&quot;" : nullptr;
+    if (!entity && c >= 0x20) continue;
+    sink(text.substr(run, i - run));
+    if (entity) {
+      sink(entity);
+    } else {
+      char ref[8];
+      auto end = std::to_chars(ref, ref + sizeof ref, static_cast<int>(c)).ptr;
+      sink("&#");
+      sink(std::string_view(ref, static_cast<size_t>(end - ref)));
+      sink(";");
+    }
+    run = i + 1;
+  }
+  sink(text.substr(run));
+}
+
+template <class Sink>
+void EmitAttribute(Sink& sink, const char* name, std::string_view value) {
+  sink(" ");
+  sink(name);
+  sink("=\"");
+  EmitEscaped(sink, value);
+  sink("\"");
+}
+
+template <class Sink>
+void EmitNumberAttribute(Sink& sink, const char* name, int64_t value) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  EmitAttribute(sink, name, std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+template <class Sink>
+void EmitTrack(Sink& sink, const Ttrack& track) {
+  sink("    <track");
+  for (const Field& f : kFields) {
+    switch (f.kind) {
+      case Kind::Flag: EmitAttribute(sink, f.name, track.HasTag() ? "1" : "0"); break;
+      case Kind::Text: EmitAttribute(sink, f.name, (track.*f.get)()); break;
+      case Kind::TrackNumber: EmitNumberAttribute(sink, f.name, track.TrackNumber()); break;
+      case Kind::Duration: EmitNumberAttribute(sink, f.name, track.Duration()); break;
+    }
+  }
+  sink("/>\n");
+}
+
+template <class Sink>
+void EmitTabset(Sink& sink, const std::vector<Ttab>& tabs) {
+  sink("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SavedTabset");
+  EmitAttribute(sink, "Client", kClient);
+  if (tabs.empty()) {
+    sink("/>\n");
+    return;
+  }
+  sink(">\n");
+  for (const Ttab& tab : tabs) {
+    sink("  <tab");
+    EmitAttribute(sink, "name", tab.Name());
+    if (tab.TrackCount() == 0) {
+      sink("/>\n");
+      continue;
+    }
+    sink(">\n");
+    for (const TrackRef& track : tab.Tracks()) EmitTrack(sink, *track);
+    sink("  </tab>\n");
+  }
+  sink("</SavedTabset>\n");
+}
+
+// --- Reading ---
+
+// Optional sign and decimal digits, within the range of a signed 32-bit number.
+std::optional<int32_t> ParseWholeNumber(std::string_view text) {
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A value quoted in a message, cut short when long.
+std::string Quoted(std::string_view value) {
+  constexpr size_t kShown = 40;
+  std::string quoted = "\"";
+  quoted.append(value.substr(0, kShown));
+  quoted.append(value.size() > kShown ? "...\"" : "\"");
+  return quoted;
+}
+
+class TTabsetReader {
+ public:
+  explicit TTabsetReader(const std::string& path) : path_(path) {}
+
+  // Each child is removed from the document once read: pugixml gives a page
+  // of nodes back as soon as it is empty, so the document shrinks while the
+  // tracks grow and a large tabset is not held twice.
+  Ttab ReadTab(pugi::xml_node node) {
+    ++tabIndex_;
+    Ttab tab;
+    tab.SetName(node.attribute("name").value());
+    size_t trackIndex = 0;
+    for (pugi::xml_node child = node.first_child(); child;) {
+      pugi::xml_node next = child.next_sibling();
+      if (child.type() == pugi::node_element) tab.AddTrack(ReadTrack(child, ++trackIndex));
+      node.remove_child(child);
+      child = next;
+    }
+    return tab;
+  }
+
+ private:
+  TrackRef ReadTrack(pugi::xml_node node, size_t trackIndex) {
+    TrackRef track = NewTrack();
+    // The hint makes lookups in the written order cost one step each.
+    pugi::xml_attribute hint;
+    for (const Field& f : kFields) {
+      const char* value = node.attribute(f.name, hint).value();
+      switch (f.kind) {
+        case Kind::Flag: track->SetHasTag(std::string_view(value) == "1"); break;
+        case Kind::Text: ((*track).*f.set)(value); break;
+        case Kind::TrackNumber: track->SetTrackNumber(Number(f, value, trackIndex)); break;
+        case Kind::Duration: track->SetDuration(Number(f, value, trackIndex)); break;
+      }
+    }
+    return track;
+  }
+
+  int32_t Number(const Field& f, std::string_view value, size_t trackIndex) const {
+    std::optional<int32_t> number = ParseWholeNumber(value);
+    if (!number)
+      ThrowXmlError(path_, "attribute \"" + std::string(f.name) + "\" of track " +
+                               std::to_string(trackIndex) + " in tab " +
+                               std::to_string(tabIndex_) + " is not a whole number: " +
+                               Quoted(value));
+    return *number;
+  }
+
+  const std::string& path_;
+  size_t tabIndex_ = 0;
+};
+
+}  // namespace
+
+void Tvrl_tabset_saver::LoadTabs() {
+  tabs_.clear();
+  if (!FileExists(tabsetPath_)) return;
+  TXmlFile file(tabsetPath_);
+  pugi::xml_node root = file.Document().document_element();
+  if (std::string_view(root.attribute("Client").value()) != kClient) return;
+
+  // Tabs are handed out only when the whole file has been read.
+  std::vector<Ttab> tabs;
+  TTabsetReader reader(tabsetPath_);
+  for (pugi::xml_node child : root.children())
+    if (child.type() == pugi::node_element) tabs.push_back(reader.ReadTab(child));
+  tabs_ = std::move(tabs);
+}
+
+void Tvrl_tabset_saver::SaveTabs() const {
+  CountSink count;
+  EmitTabset(count, tabs_);
+  std::string text;
+  text.reserve(count.size);
+  AppendSink append{text};
+  EmitTabset(append, tabs_);
+  WriteFileAtomic(tabsetPath_, text);
+}
+
+}  // namespace vrl

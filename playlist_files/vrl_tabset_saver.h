@@ -1,0 +1,72 @@
+#pragma once
+// The tabset file: every playlist tab with every track and everything known
+// about it, so the tabs of one run come back at the next without reading any
+// audio file again.
+//
+//   <SavedTabset Client="Vorlamp">
+//     <tab name="caption">
+//       <track valid="1" artist="" ... path="/music/a.mp3"/>
+//     </tab>
+//   </SavedTabset>
+//
+// Every value is an attribute; each "track" carries all 17 fields of the
+// track record, empty ones included. Texts are UTF-8.
+//
+// A saver is made for one load or one save on the user-interface thread.
+// After LoadTabs the caller takes the tracks over; after SaveTabs the tracks
+// still belong to their holders.
+
+#include <string>
+#include <vector>
+
+#include "playlist/class_track.h"
+
+namespace vrl {
+
+// One tab: its caption and its tracks in row order.
+class Ttab {
+ public:
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+  void AddTrack(TrackRef track) { tracks_.push_back(std::move(track)); }
+  size_t TrackCount() const { return tracks_.size(); }
+  // 0-based; throws std::out_of_range outside 0 .. TrackCount() - 1.
+  const TrackRef& Track(size_t index) const { return tracks_.at(index); }
+  const TTrackArray& Tracks() const { return tracks_; }
+
+ private:
+  std::string name_;
+  TTrackArray tracks_;
+};
+
+class Tvrl_tabset_saver {
+ public:
+  // Nothing is read or written until LoadTabs or SaveTabs.
+  explicit Tvrl_tabset_saver(std::string tabsetPath) : tabsetPath_(std::move(tabsetPath)) {}
+
+  // Replaces Tabs by the tabs of the file. A missing file, or a file whose
+  // root has no "Client" attribute of exactly "Vorlamp", gives no tabs. Throws
+  // std::runtime_error "Cannot open file ..." when the file cannot be read,
+  // EXmlError when it is not well-formed XML or a "track" or
+  // "playtimeseconds" attribute is missing or not a whole number; Tabs is
+  // then empty.
+  void LoadTabs();
+  // Appends to Tabs.
+  void AddTab(Ttab tab) { tabs_.push_back(std::move(tab)); }
+  // Writes Tabs to the file, replacing any file there through a temporary
+  // file, so a failed save leaves the old file as it was. Throws
+  // std::runtime_error "Cannot create file ..." on failure.
+  void SaveTabs() const;
+
+  size_t TabCount() const { return tabs_.size(); }
+  // 0-based; throws std::out_of_range outside 0 .. TabCount() - 1.
+  const Ttab& Tab(size_t index) const { return tabs_.at(index); }
+  const std::string& TabsetPath() const { return tabsetPath_; }
+
+ private:
+  std::string tabsetPath_;
+  std::vector<Ttab> tabs_;
+};
+
+}  // namespace vrl

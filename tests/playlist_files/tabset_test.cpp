@@ -1,0 +1,248 @@
+// The tabset file: every field saved and loaded back, files of other origin,
+// and damaged files.
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "playlist_files/vrl_tabset_saver.h"
+#include "playlist_files/vrl_xml_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace vrl {
+namespace {
+
+// Texts that markup, attribute-value normalisation or a careless encoder
+// would change.
+const std::string kAwkward[] = {
+    "Tom & Jerry <live> \"encore\" 'x'",
+    "tab\there",
+    "line\nbreak and\r\nCR LF and\rCR",
+    "  leading and trailing blanks  ",
+    "Bj\xC3\xB6rk \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5",
+    "Latin-1 byte \xE9 kept as it is",
+    "control \x01\x1F characters",
+    "&amp; already escaped",
+};
+
+TrackRef FullTrack(size_t i) {
+  TrackRef t = NewTrack();
+  auto text = [&](size_t field) { return kAwkward[(i + field) % std::size(kAwkward)]; };
+  t->SetHasTag(true);
+  t->SetArtist(text(0));
+  t->SetTitle(text(1));
+  t->SetAlbum(text(2));
+  t->SetYear("2004");
+  t->SetComment(text(3));
+  t->SetTrackNumber(255);
+  t->SetGenre(text(4));
+  t->SetUrl("http://example.org/?a=1&b=2");
+  t->SetEncodedBy(text(5));
+  t->SetBitrate("192.5");
+  t->SetSampleRate("44100");
+  t->SetDurationText("01:02:03");
+  t->SetDuration(3723);
+  t->SetEncoder(text(6));
+  t->SetChannelMode("Joint Stereo");
+  t->SetFileName("/music/" + text(7) + ".mp3");
+  return t;
+}
+
+Ttab MakeTab(std::string name, TTrackArray tracks) {
+  Ttab tab;
+  tab.SetName(std::move(name));
+  for (TrackRef& t : tracks) tab.AddTrack(std::move(t));
+  return tab;
+}
+
+TEST(Tabset, EveryFieldComesBackUnchanged) {
+  test::TempDir dir;
+  TrackRef empty = NewTrack();  // empty texts, HasTag false, numbers 0
+  TrackRef odd = FullTrack(1);
+  odd->SetHasTag(false);
+  odd->SetTrackNumber(300);  // the record keeps 44
+  odd->SetDuration(-1);
+  std::vector<Ttab> tabs = {
+      MakeTab("Playlist01", {FullTrack(0), empty, odd}),
+      MakeTab("", {}),
+      MakeTab(kAwkward[0], {FullTrack(2), FullTrack(3), FullTrack(4), FullTrack(5)}),
+      MakeTab("Playlist01", {FullTrack(6), FullTrack(7)}),  // same caption twice
+  };
+  std::string path = dir.File("tabset.xml");
+  {
+    Tvrl_tabset_saver saver(path);
+    for (const Ttab& tab : tabs) saver.AddTab(tab);
+    saver.SaveTabs();
+  }
+  Tvrl_tabset_saver loader(path);
+  loader.LoadTabs();
+  ASSERT_EQ(loader.TabCount(), tabs.size());
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    const Ttab& got = loader.Tab(i);
+    EXPECT_EQ(got.Name(), tabs[i].Name()) << i;
+    ASSERT_EQ(got.TrackCount(), tabs[i].TrackCount()) << i;
+    for (size_t k = 0; k < got.TrackCount(); ++k) {
+      EXPECT_EQ(*got.Track(k), *tabs[i].Track(k)) << "tab " << i << " track " << k;
+      EXPECT_NE(got.Track(k), tabs[i].Track(k));  // new records, not the saved ones
+    }
+  }
+  EXPECT_EQ(loader.Tab(0).Track(2)->TrackNumber(), 44);
+
+  // Loading again replaces the tabs rather than adding to them.
+  loader.LoadTabs();
+  EXPECT_EQ(loader.TabCount(), tabs.size());
+}
+
+TEST(Tabset, FileHasTheAgreedLayout) {
+  test::TempDir dir;
+  std::string path = dir.File("t.xml");
+  Tvrl_tabset_saver saver(path);
+  saver.AddTab(MakeTab("A", {FullTrack(0)}));
+  saver.AddTab(MakeTab("B", {}));
+  saver.SaveTabs();
+
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(path.c_str()));
+  pugi::xml_node root = doc.document_element();
+  EXPECT_STREQ(root.name(), "SavedTabset");
+  EXPECT_STREQ(root.attribute("Client").value(), "Vorlamp");
+  pugi::xml_node tab = root.first_child();
+  EXPECT_STREQ(tab.name(), "tab");
+  EXPECT_STREQ(tab.attribute("name").value(), "A");
+  pugi::xml_node track = tab.first_child();
+  EXPECT_STREQ(track.name(), "track");
+  std::vector<std::string> names;
+  for (pugi::xml_attribute a : track.attributes()) names.push_back(a.name());
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "valid", "artist", "title", "album", "year", "comment", "track", "genre",
+                       "web", "encodedby", "bitrate", "frequency", "playtimeformated",
+                       "playtimeseconds", "encoder", "channels", "path"}));
+  EXPECT_STREQ(track.attribute("valid").value(), "1");
+  EXPECT_STREQ(track.attribute("track").value(), "255");
+  EXPECT_STREQ(track.attribute("playtimeseconds").value(), "3723");
+  EXPECT_TRUE(tab.next_sibling().first_child().empty());  // empty tab stays an empty element
+  EXPECT_STREQ(tab.next_sibling().attribute("name").value(), "B");
+}
+
+std::vector<Ttab> LoadText(const test::TempDir& dir, const std::string& xml) {
+  Tvrl_tabset_saver saver(dir.Write("in.xml", xml));
+  saver.LoadTabs();
+  std::vector<Ttab> tabs;
+  for (size_t i = 0; i < saver.TabCount(); ++i) tabs.push_back(saver.Tab(i));
+  return tabs;
+}
+
+const char kNumbers[] = "track=\"0\" playtimeseconds=\"0\"";
+
+TEST(Tabset, ReadsWhatOtherWritersMayLeave) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string track;  // attributes of the one track
+    bool hasTag;
+    int trackNumber;
+    int duration;
+  } cases[] = {
+      {"track 300 keeps the low eight bits", "track=\"300\" playtimeseconds=\"5\"", false, 44, 5},
+      {"negative numbers and a plus sign", "track=\"-1\" playtimeseconds=\"+7\"", false, 255, 7},
+      {"valid 1 is true", std::string("valid=\"1\" ") + kNumbers, true, 0, 0},
+      {"valid true is false", std::string("valid=\"true\" ") + kNumbers, false, 0, 0},
+      {"valid 01 is false", std::string("valid=\"01\" ") + kNumbers, false, 0, 0},
+      {"valid missing is false", kNumbers, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Ttab> tabs = LoadText(
+        dir, "<SavedTabset Client=\"Vorlamp\"><tab><track " + c.track + "/></tab></SavedTabset>");
+    ASSERT_EQ(tabs.size(), 1u) << c.name;
+    ASSERT_EQ(tabs[0].TrackCount(), 1u) << c.name;
+    const Ttrack& t = *tabs[0].Track(0);
+    EXPECT_EQ(t.HasTag(), c.hasTag) << c.name;
+    EXPECT_EQ(t.TrackNumber(), c.trackNumber) << c.name;
+    EXPECT_EQ(t.Duration(), c.duration) << c.name;
+    EXPECT_EQ(t.Artist(), "") << c.name;  // missing texts are empty
+    EXPECT_EQ(t.FileName(), "") << c.name;
+    EXPECT_EQ(tabs[0].Name(), "") << c.name;  // missing name
+  }
+
+  // Element names are not checked; comments, text and declarations are not tabs or tracks.
+  std::vector<Ttab> tabs = LoadText(
+      dir,
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- saved -->\n"
+      "<Other Client=\"Vorlamp\">text<x name=\"One\"><!-- c --><y path=\"/a\xE9.mp3\" " +
+          std::string(kNumbers) + "/>more<track path=\"/b\" " + kNumbers +
+          "/></x><tab name=\"Two\"/></Other>");
+  ASSERT_EQ(tabs.size(), 2u);
+  EXPECT_EQ(tabs[0].Name(), "One");
+  ASSERT_EQ(tabs[0].TrackCount(), 2u);
+  EXPECT_EQ(tabs[0].Track(0)->FileName(), "/a\xC3\xA9.mp3");  // Latin-1 file as declared
+  EXPECT_EQ(tabs[0].Track(1)->FileName(), "/b");
+  EXPECT_EQ(tabs[1].Name(), "Two");
+  EXPECT_EQ(tabs[1].TrackCount(), 0u);
+}
+
+TEST(Tabset, OtherClientsAndMissingFilesGiveNoTabs) {
+  test::TempDir dir;
+  const std::string tab = "<tab name=\"x\"><track " + std::string(kNumbers) + "/></tab>";
+  for (std::string root :
+       {"<SavedTabset Client=\"Other\">", "<SavedTabset>", "<SavedTabset Client=\"vorlamp\">",
+        "<SavedTabset Client=\" Vorlamp\">", "<SavedTabset client=\"Vorlamp\">"})
+    EXPECT_TRUE(LoadText(dir, root + tab + "</SavedTabset>").empty()) << root;
+
+  Tvrl_tabset_saver missing(dir.File("never-saved.xml"));
+  missing.LoadTabs();
+  EXPECT_EQ(missing.TabCount(), 0u);
+}
+
+TEST(Tabset, DamagedFilesReachTheCallerAndHandOutNothing) {
+  test::TempDir dir;
+  const std::string good = "<tab name=\"ok\"><track " + std::string(kNumbers) + "/></tab>";
+  struct Case {
+    std::string body;
+    const char* inMessage;
+  } cases[] = {
+      {"<tab><track track=\"abc\" playtimeseconds=\"1\"/></tab>", "\"track\""},
+      {"<tab><track track=\"\" playtimeseconds=\"1\"/></tab>", "\"track\""},
+      {"<tab><track playtimeseconds=\"1\"/></tab>", "\"track\""},
+      {"<tab><track track=\"+-5\" playtimeseconds=\"1\"/></tab>", "\"track\""},
+      {"<tab><track track=\"1\" playtimeseconds=\"1.5\"/></tab>", "\"playtimeseconds\""},
+      {"<tab><track track=\"1\" playtimeseconds=\"99999999999\"/></tab>", "\"playtimeseconds\""},
+      {"<tab><track track=\"1\" playtimeseconds=\" 1\"/></tab>", "\"playtimeseconds\""},
+      {"<tab><track track=\"1\"/></tab>", "\"playtimeseconds\""},
+      {"<tab><track track=\"1\" playtimeseconds=\"1\"></tab>", "line 1"},
+      {"<tab name=\"a></tab>", "line 1"},
+  };
+  std::string path = dir.File("bad.xml");
+  for (const Case& c : cases) {
+    dir.Write("bad.xml", "<SavedTabset Client=\"Vorlamp\">" + good + c.body + "</SavedTabset>");
+    Tvrl_tabset_saver saver(path);
+    try {
+      saver.LoadTabs();
+      ADD_FAILURE() << "no exception for " << c.body;
+    } catch (const EXmlError& e) {
+      std::string message = e.what();
+      EXPECT_NE(message.find(path), std::string::npos) << message;
+      EXPECT_NE(message.find(c.inMessage), std::string::npos) << message;
+    }
+    EXPECT_EQ(saver.TabCount(), 0u) << c.body;
+  }
+
+  for (const std::string& bytes : {std::string(""), std::string("\xEF\xBB\xBF"),
+                                   std::string("<SavedTabset Client=\"Vorlamp\">\n<tab>\n"),
+                                   std::string("\xFF\xFE<\0S\0", 6)}) {
+    Tvrl_tabset_saver saver(dir.Write("bad.xml", bytes));
+    EXPECT_THROW(saver.LoadTabs(), EXmlError);
+    EXPECT_EQ(saver.TabCount(), 0u);
+  }
+}
+
+TEST(Tabset, SavingOverAnUnwritablePlaceReachesTheCaller) {
+  test::TempDir dir;
+  Tvrl_tabset_saver saver(dir.File("no-folder/tabset.xml"));
+  saver.AddTab(MakeTab("A", {FullTrack(0)}));
+  EXPECT_THROW(saver.SaveTabs(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace vrl

@@ -1,0 +1,165 @@
+// PLS and M3U: text in, paths out, and the exact text written.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "playlist_files/vrl_playlist_m3u.h"
+#include "playlist_files/vrl_playlist_pls.h"
+#include "tests/support/temp_dir.h"
+
+namespace vrl {
+namespace {
+
+std::vector<std::string> Paths(const TTrackArray& tracks) {
+  std::vector<std::string> paths;
+  for (const TrackRef& t : tracks) paths.push_back(t->FileName());
+  return paths;
+}
+
+TTrackArray TracksOf(const std::vector<std::string>& paths) {
+  TTrackArray tracks;
+  for (const std::string& p : paths) tracks.push_back(TrackForFile(p));
+  return tracks;
+}
+
+struct ParseCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> paths;
+};
+
+TEST(PlsParse, TakesFileEntriesInLineOrder) {
+  const std::string longPath(100000, 'x');
+  const ParseCase cases[] = {
+      {"numbers ignored, any key case, any line end",
+       "[playlist]\r\nFile3=/c.mp3\r\nfile1=/a.mp3\nFILE2=/b.mp3\r", {"/c.mp3", "/a.mp3", "/b.mp3"}},
+      {"title, length, count and version lines skipped",
+       "[Playlist]\nNumberOfEntries=1\nTitle1=Song\nLength1=120\nFile1=/a.mp3\nVersion=2\n",
+       {"/a.mp3"}},
+      {"header only", "[Playlist]\r\n", {}},
+      {"empty file", "", {}},
+      {"no header needed, last line without ending", "File1=/a.mp3", {"/a.mp3"}},
+      {"blanks around = are kept", "File1 = /a.mp3 ", {" /a.mp3 "}},
+      {"only the first = splits", "File1=/a=b.mp3", {"/a=b.mp3"}},
+      {"line without = taken whole", "File1\n", {"File1"}},
+      {"byte order mark before the first entry", "\xEF\xBB\xBF" "File1=/a.mp3\n", {"/a.mp3"}},
+      {"a line of 100,000 characters", "File1=" + longPath + "\r\n", {longPath}},
+  };
+  for (const ParseCase& c : cases)
+    EXPECT_EQ(Paths(Tvrl_playlist_pls::Parse(c.text, "")), c.paths) << c.name;
+}
+
+TEST(M3uParse, TakesEveryLineThatIsNotACommentWhole) {
+  const std::string longPath(100000, 'y');
+  const ParseCase cases[] = {
+      {"extended file",
+       "#EXTM3U\r\n#EXTINF:215,Artist - Title\r\n/m/a.mp3\r\n\r\n#EXTINF:-1,Radio\r\n"
+       "http://radio.example/live\r\n",
+       {"/m/a.mp3", "http://radio.example/live"}},
+      {"blanks are part of the entry", "  /m/a.mp3\n/m/b.mp3\t\n", {"  /m/a.mp3", "/m/b.mp3\t"}},
+      {"any # line is skipped", "#EXTM3U\n# note\n#/m/hidden.mp3\n/m/a.mp3", {"/m/a.mp3"}},
+      {"byte order mark before #EXTM3U", "\xEF\xBB\xBF#EXTM3U\n/m/a.mp3\n", {"/m/a.mp3"}},
+      {"CR only line ends", "/a\r/b\r", {"/a", "/b"}},
+      {"empty file", "", {}},
+      {"a line of 100,000 characters", longPath, {longPath}},
+  };
+  for (const ParseCase& c : cases)
+    EXPECT_EQ(Paths(Tvrl_playlist_m3u::Parse(c.text, "")), c.paths) << c.name;
+}
+
+TEST(TextPlaylistRender, WritesTheExactLines) {
+  const TTrackArray three = TracksOf({"/m/a.mp3", "/m/b c.ogg", "http://radio.example/live"});
+  EXPECT_EQ(Tvrl_playlist_pls::Render(three),
+            "[Playlist]\r\nFile1=/m/a.mp3\r\nFile2=/m/b c.ogg\r\n"
+            "File3=http://radio.example/live\r\n");
+  EXPECT_EQ(Tvrl_playlist_pls::Render({}), "[Playlist]\r\n");
+
+  EXPECT_EQ(Tvrl_playlist_m3u::Render(three),
+            "#EXTM3U\r\n"
+            "#EXTINF:0,a.mp3\r\n/m/a.mp3\r\n\r\n"
+            "#EXTINF:0,b c.ogg\r\n/m/b c.ogg\r\n\r\n"
+            "#EXTINF:0,live\r\nhttp://radio.example/live\r\n\r\n");
+  EXPECT_EQ(Tvrl_playlist_m3u::Render({}), "#EXTM3U\r\n");
+}
+
+// Changes the current folder for one test.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::string& path) : old_(getcwd(nullptr, 0)) {
+    EXPECT_EQ(chdir(path.c_str()), 0);
+  }
+  ~CurrentFolder() {
+    EXPECT_EQ(chdir(old_), 0);
+    free(old_);
+  }
+
+ private:
+  char* old_;
+};
+
+TEST(EntryResolution, RelativeEntriesFoundBesideThePlaylist) {
+  test::TempDir dir;
+  const std::string lists = dir.File("lists/");
+  dir.Write("lists/song.mp3", "x");
+  dir.Write("lists/http.mp3", "x");
+  dir.Write("lists/both.mp3", "x");
+  dir.Write("up.mp3", "x");
+  dir.Write("deeper/cwd/both.mp3", "x");
+  const std::string absolute = dir.Write("elsewhere/abs.mp3", "x");
+  CurrentFolder cwd(dir.File("deeper/cwd"));
+
+  struct Case {
+    std::string entry, expected;
+  } cases[] = {
+      {"song.mp3", lists + "song.mp3"},
+      {"../up.mp3", lists + "../up.mp3"},  // not normalised
+      {"http.mp3", "http.mp3"},            // looks like a stream address
+      {"HtTp://host/song.mp3", "HtTp://host/song.mp3"},
+      {"missing.mp3", "missing.mp3"},
+      {"both.mp3", "both.mp3"},  // exists as written, in the current folder
+      {absolute, absolute},
+      {" song.mp3", " song.mp3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveEntryPath(c.entry, lists), c.expected) << c.entry;
+    // The same through both readers, with the folder taken from the playlist's path.
+    std::string pls = dir.Write("lists/a.pls", "[playlist]\nFile1=" + c.entry + "\n");
+    std::string m3u = dir.Write("lists/a.m3u", "#EXTM3U\n" + c.entry + "\n");
+    Tvrl_playlist_pls plsHandler;
+    Tvrl_playlist_m3u m3uHandler;
+    ASSERT_TRUE(plsHandler.LoadFromFile(pls));
+    ASSERT_TRUE(m3uHandler.LoadFromFile(m3u));
+    EXPECT_EQ(Paths(plsHandler.Tracks()), std::vector<std::string>{c.expected}) << c.entry;
+    EXPECT_EQ(Paths(m3uHandler.Tracks()), std::vector<std::string>{c.expected}) << c.entry;
+  }
+}
+
+TEST(EntryResolution, PlaylistNamedWithoutAFolderResolvesInTheCurrentOne) {
+  test::TempDir dir;
+  dir.Write("song.mp3", "x");
+  // etc/passwd exists under the root folder, never beside the playlist.
+  dir.Write("a.m3u", "song.mp3\nnowhere.mp3\netc/passwd\n");
+  CurrentFolder cwd(dir.Path());
+  Tvrl_playlist_m3u handler;
+  ASSERT_TRUE(handler.LoadFromFile("a.m3u"));
+  EXPECT_EQ(Paths(handler.Tracks()),
+            (std::vector<std::string>{"song.mp3", "nowhere.mp3", "etc/passwd"}));
+}
+
+TEST(TextPlaylistHandler, ReadReplacesTracksAndTracksCarryOnlyThePath) {
+  test::TempDir dir;
+  std::string path = dir.Write("a.pls", "File1=/m/a.mp3\n");
+  Tvrl_playlist_pls handler;
+  handler.SetTracks(TracksOf({"/old.mp3"}));
+  ASSERT_TRUE(handler.ReadPlaylist(path));
+  ASSERT_EQ(handler.Tracks().size(), 1u);
+  Ttrack expected;
+  expected.SetFileName("/m/a.mp3");
+  EXPECT_EQ(*handler.Tracks()[0], expected);
+}
+
+}  // namespace
+}  // namespace vrl
