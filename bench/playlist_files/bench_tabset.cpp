@@ -19,6 +19,7 @@
 
 #include <pugixml.hpp>
 
+#include "playlist/vrl_playlist_rows.h"
 #include "playlist_files/vrl_tabset_saver.h"
 
 namespace {
@@ -129,14 +130,20 @@ int main() {
   start = std::chrono::steady_clock::now();
   size_t loaded = 0;
   size_t loadedHeap = 0;
+  double loadSeconds = 0;
+  // The restored tabs go into playlist rows, as the window does at start-up.
+  std::vector<vrl::Tvrl_playlist_rows> playlists(kTabs);
   {
     vrl::Tvrl_tabset_saver saver(path);
     saver.LoadTabs();
+    loadSeconds = Seconds(start);
     for (size_t i = 0; i < saver.TabCount(); ++i) loaded += saver.Tab(i).TrackCount();
     loadedHeap = g_current - before;
+    for (size_t i = 0; i < saver.TabCount() && i < kTabs; ++i)
+      playlists[i].AddTracks(saver.Tab(i).Tracks());
   }
-  double loadSeconds = Seconds(start);
-  size_t loadPeak = g_peak - before;
+  size_t withRowsPeak = g_peak - before;
+  size_t withRowsHeap = g_current - before;
 
   uintmax_t fileSize = std::filesystem::file_size(path);
   std::filesystem::remove(path);
@@ -155,7 +162,8 @@ int main() {
   PrintHeap("save: peak heap beyond the tracks", savePeak);
   PrintHeap("save: peak heap with the tracks", savePeak + tracksHeap);
   PrintHeap("load: heap of the loaded tabs", loadedHeap);
-  PrintHeap("load: peak heap (result included)", loadPeak);
+  PrintHeap("load into rows: peak heap", withRowsPeak);
+  PrintHeap("load into rows: heap held after", withRowsHeap);
   std::printf("process peak resident size         %8.1f MB\n", usage.ru_maxrss / 1024.0);
   return 0;
 }
