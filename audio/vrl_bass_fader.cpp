@@ -1,0 +1,307 @@
+#include "audio/vrl_bass_fader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "audio/vrl_addon_table.h"
+#include "platform/files/vrl_files.h"
+#include "platform/text/vrl_text.h"
+
+namespace vrl {
+
+namespace {
+
+constexpr uint32_t kOutputRate = 44100;
+
+// Seconds (single precision, as the engine computes them) to whole ms; 0 for
+// an error or anything not above 0, and never past the 32-bit range.
+int32_t ToMilliseconds(float seconds) {
+  if (!(seconds > 0.0f)) return 0;
+  const double ms = std::round(static_cast<double>(seconds) * 1000.0);
+  return ms >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(ms);
+}
+
+}  // namespace
+
+Tbassfader::Tbassfader(TNoticeTarget& window, int device)
+    : window_(window), library_(std::make_unique<TAudioLibrary>()) {
+  library_->Init(device, kOutputRate);
+  library_->Start();
+}
+
+// The library goes first: it stops the device and the sync dispatcher, so no
+// sync procedure can run into a half-destroyed engine.
+Tbassfader::~Tbassfader() { library_.reset(); }
+
+bool Tbassfader::SetPluginFolder(const std::string& path) {
+  PluginFolder_.clear();
+  if (path.empty() || !DirectoryExists(path)) return false;
+  PluginFolder_ = path;
+  if (!IsPathDelimiter(PluginFolder_.back())) PluginFolder_ += '/';
+  return true;
+}
+
+bool Tbassfader::IsAddress(const std::string& name) { return UpperAscii(name.substr(0, 4)) == "HTTP"; }
+
+bool Tbassfader::PassesExistenceTest(const std::string& name) const { return IsAddress(name) || FileExists(name); }
+
+uint32_t Tbassfader::ActiveStream() const {
+  return ActiveChannel_ == 1 ? ChannelA_ : ActiveChannel_ == 2 ? ChannelB_ : 0;
+}
+
+// ---- operations ----
+
+bool Tbassfader::Open(const std::string& name, int32_t fadeMs, bool fade) {
+  if (!PassesExistenceTest(name)) return false;
+  CancelChain(true);
+  OpenOnSlot(name, fadeMs, fade);
+  const bool created = ActiveStream() != 0;
+  PrepareChain();
+  return created;
+}
+
+void Tbassfader::OpenOnSlot(const std::string& name, int32_t fadeMs, bool fade) {
+  CurrentFile_ = name;
+  const int32_t target = EngineState_ == kStopped ? 1 : (ActiveChannel_ == 1 ? 2 : 1);
+  const int32_t other = target == 1 ? 2 : 1;
+  SyncArmed_ = false;  // the sync of the stream being replaced goes with it
+  uint32_t& slot = Slot(target);
+  if (EngineState_ == kPaused) library_->ChannelStop(slot);
+  if (slot != 0) library_->StreamFree(slot);
+  slot = 0;
+  LoadAddOnFor(name);
+  slot = CreateStream(name);
+  if (EngineState_ == kPlaying && fade) FadeOutChannel(Slot(other), fadeMs);
+  StartChannel(slot, fade ? fadeMs : 0);
+  EngineState_ = kPlaying;
+  ActiveChannel_ = target;
+}
+
+void Tbassfader::LoadAddOnFor(const std::string& name) {
+  const std::string ext = ExtractFileExt(ExtractFileName(name));
+  if (ext.size() < 2) return;
+  const std::string file = AddOnFileFor(UpperAscii(ext.substr(1)));
+  if (!file.empty() && FileExists(PluginFolder_ + file)) LoadAddOn(file);
+}
+
+// Frees the loaded module first, even when it is the one asked for; streams
+// still playing with it keep it loaded.
+void Tbassfader::LoadAddOn(const std::string& file) {
+  if (AddOnHandle_ != 0) library_->PluginFree(AddOnHandle_);
+  AddOnHandle_ = library_->PluginLoad(PluginFolder_ + file);
+}
+
+uint32_t Tbassfader::CreateStream(const std::string& name) {
+  return IsAddress(name) ? library_->StreamCreateUrl(name) : library_->StreamCreateFile(name);
+}
+
+void Tbassfader::StartChannel(uint32_t stream, int32_t slideMs) {
+  library_->ChannelSetVolume(stream, 0.0f);
+  library_->ChannelPlay(stream, false);
+  library_->ChannelSlideVolume(stream, Level(), static_cast<uint32_t>(std::max(slideMs, 0)), false);
+  if (AutoAdvance_) ArmSync(stream);
+}
+
+void Tbassfader::FadeOutChannel(uint32_t stream, int32_t ms) {
+  library_->ChannelSlideVolume(stream, 0.0f, static_cast<uint32_t>(std::max(ms, 0)), true);
+}
+
+void Tbassfader::Stop(int32_t fadeMs) {
+  CancelChain(false);
+  if (ActiveChannel_ != 0) FadeOutChannel(ActiveStream(), fadeMs);
+  EngineState_ = kStopped;
+}
+
+void Tbassfader::TogglePause() {
+  if (EngineState_ == kPlaying) {
+    library_->ChannelPause(ActiveStream());
+    EngineState_ = kPaused;
+  } else if (EngineState_ == kPaused) {
+    library_->ChannelPlay(ActiveStream(), false);
+    EngineState_ = kPlaying;
+  }
+}
+
+int32_t Tbassfader::GetLength() {
+  if (ActiveChannel_ == 0) return 0;
+  const uint32_t h = ActiveStream();
+  return ToMilliseconds(static_cast<float>(library_->ChannelBytes2Seconds(h, library_->ChannelGetLength(h))));
+}
+
+int32_t Tbassfader::GetPosition() {
+  if (ActiveChannel_ == 0) return 0;
+  const uint32_t h = ActiveStream();
+  return ToMilliseconds(static_cast<float>(library_->ChannelBytes2Seconds(h, library_->ChannelGetPosition(h))));
+}
+
+void Tbassfader::SetPosition(int32_t ms) {
+  const float seconds = static_cast<float>(ms) / 1000.0f;
+  if (ActiveChannel_ == 0) return;
+  const uint32_t h = ActiveStream();
+  library_->ChannelSetPosition(h, library_->ChannelSeconds2Bytes(h, seconds));
+}
+
+int32_t Tbassfader::GetStatus() {
+  if (ActiveChannel_ == 0) return 0;
+  switch (library_->ChannelIsActive(ActiveStream())) {
+    case TChannelActivity::Playing: return 1;
+    case TChannelActivity::Paused: return 2;
+    case TChannelActivity::Stalled: return 3;
+    case TChannelActivity::Stopped: break;
+  }
+  return 0;
+}
+
+bool Tbassfader::SetVolume(uint32_t volume) {
+  if (library_->ChannelIsSliding(ChannelA_) == 2 || library_->ChannelIsSliding(ChannelB_) == 2) return false;
+  Volume_ = std::min<uint32_t>(volume, 100);
+  if (ActiveChannel_ != 0) library_->ChannelSetVolume(ActiveStream(), Level());
+  PrepareChain();  // the next track starts at the new level
+  return true;
+}
+
+bool Tbassfader::SetNextFile(const std::string& name) {
+  NextFile_ = name;
+  PrepareChain();
+  return !name.empty();
+}
+
+bool Tbassfader::SetTransition(int32_t overlapMs, bool autoAdvance, bool fade) {
+  OverlapMs_ = overlapMs;
+  AutoAdvance_ = autoAdvance;
+  FadeOnChange_ = fade;
+  if (EngineState_ == kPlaying || EngineState_ == kPaused) ArmSync(ActiveChannel_ == 1 ? ChannelA_ : ChannelB_);
+  PrepareChain();
+  return true;
+}
+
+// ---- transitions ----
+
+void Tbassfader::ArmSync(uint32_t stream) {
+  if (SyncArmed_) library_->ChannelRemoveSync(stream, SyncHandle_);
+  SyncHandle_ = SetTransitionSync(stream);
+  SyncArmed_ = true;
+}
+
+uint32_t Tbassfader::SetTransitionSync(uint32_t stream) {
+  if (OverlapMs_ > 100) {
+    const float length = static_cast<float>(library_->ChannelBytes2Seconds(stream, library_->ChannelGetLength(stream)));
+    const float at = length - static_cast<float>(OverlapMs_) / 1000.0f;
+    return library_->ChannelSetSync(stream, TSyncType::Position, library_->ChannelSeconds2Bytes(stream, at),
+                                    &Tbassfader::SyncProc, this);
+  }
+  return library_->ChannelSetSync(stream, TSyncType::End, 0, &Tbassfader::SyncProc, this);
+}
+
+// Runs on an audio library thread: posts, and touches no engine field.
+void Tbassfader::SyncProc(uint32_t /*sync*/, uint32_t stream, uint32_t /*data*/, void* user) {
+  auto* engine = static_cast<Tbassfader*>(user);
+  engine->window_.PostTransitionNotice(TransitionNotice{engine, stream});
+}
+
+void Tbassfader::RunTransition(const TransitionNotice& notice) {
+  // A notice overtaken by a user command (stop, another file) is dropped.
+  if (notice.Engine != this || EngineState_ == kStopped || notice.Stream == 0 || notice.Stream != ActiveStream())
+    return;
+  if (OnSync_) OnSync_(*this);
+  const std::string name = NextFile_;
+  if (!name.empty()) {
+    if (prepared_.stream != 0 && prepared_.file == name && library_->ChannelHasStarted(prepared_.stream)) {
+      Adopt(name);
+    } else {
+      CancelChain(false);
+      if (PassesExistenceTest(name)) OpenOnSlot(name, OverlapMs_, FadeOnChange_);
+    }
+    if (OnNextStarted_) OnNextStarted_(*this, name);
+  } else {
+    CancelChain(false);
+    const uint32_t active = ActiveStream();
+    if (library_->ChannelIsActive(active) != TChannelActivity::Stopped) {
+      // A crossfade sync fires its overlap before the end; with nothing to
+      // follow, the queue ends when the last track has played out, not now
+      // (the window stops at OnQueueEnd and would cut the track short).
+      if (SyncArmed_) library_->ChannelRemoveSync(active, SyncHandle_);
+      SyncHandle_ = library_->ChannelSetSync(active, TSyncType::End, 0, &Tbassfader::SyncProc, this);
+      SyncArmed_ = true;
+    } else if (OnQueueEnd_) {
+      OnQueueEnd_(*this);
+    }
+  }
+  PrepareChain();
+}
+
+// What Open does on the idle slot, for a stream the mixer has already
+// started (and faded, and faded the other slot out) in the sync's frame.
+void Tbassfader::Adopt(const std::string& name) {
+  CurrentFile_ = name;
+  const int32_t target = ActiveChannel_ == 1 ? 2 : 1;
+  SyncArmed_ = false;
+  uint32_t& slot = Slot(target);
+  if (EngineState_ == kPaused) library_->ChannelStop(slot);
+  if (slot != 0) library_->StreamFree(slot);
+  slot = prepared_.stream;
+  const uint32_t preparedSync = prepared_.sync;
+  prepared_ = {};
+  if (AutoAdvance_) {
+    if (preparedSync != 0) {
+      SyncHandle_ = preparedSync;
+      SyncArmed_ = true;
+    } else {
+      ArmSync(slot);
+    }
+  } else if (preparedSync != 0) {
+    library_->ChannelRemoveSync(slot, preparedSync);
+  }
+  EngineState_ = kPlaying;
+  ActiveChannel_ = target;
+}
+
+void Tbassfader::PrepareChain() {
+  // A started prepared stream is already audible: RunTransition decides.
+  if (prepared_.stream != 0 && library_->ChannelHasStarted(prepared_.stream)) return;
+  const bool wanted = EngineState_ != kStopped && SyncArmed_ && SyncHandle_ != 0 && ActiveStream() != 0 &&
+                      !NextFile_.empty() && !IsAddress(NextFile_);
+  if (!wanted || prepared_.file != NextFile_) CancelChain(false);
+  if (!wanted) return;
+  if (prepared_.file.empty()) {
+    // Addresses are opened when the transition comes: a connection held open
+    // for the length of a track would time out.
+    if (!FileExists(NextFile_)) return;
+    LoadAddOnFor(NextFile_);
+    prepared_.file = NextFile_;
+    prepared_.stream = library_->StreamCreateFile(NextFile_);
+    if (prepared_.stream == 0) return;  // tried once; the transition will open it the plain way
+  }
+  AttachChain();
+}
+
+void Tbassfader::AttachChain() {
+  if (prepared_.stream == 0) return;
+  const uint32_t active = ActiveStream();
+  if (prepared_.chainedOn != 0) library_->RemoveSyncChain(prepared_.chainedOn, prepared_.chainSync);
+  prepared_.chainedOn = prepared_.chainSync = 0;
+  TChainStart chain;
+  chain.next = prepared_.stream;
+  chain.targetVolume = Level();
+  chain.slideMs = FadeOnChange_ ? static_cast<uint32_t>(std::max(OverlapMs_, 0)) : 0;
+  chain.startVolume = chain.slideMs > 0 ? 0.0f : Level();
+  chain.fadeOutSource = FadeOnChange_;
+  if (library_->SetSyncChain(active, SyncHandle_, chain)) {
+    prepared_.chainedOn = active;
+    prepared_.chainSync = SyncHandle_;
+  }
+  // Its own transition sync, for when it has become the active slot.
+  if (prepared_.sync != 0) library_->ChannelRemoveSync(prepared_.stream, prepared_.sync);
+  prepared_.sync = AutoAdvance_ ? SetTransitionSync(prepared_.stream) : 0;
+}
+
+void Tbassfader::CancelChain(bool keepUnstarted) {
+  if (prepared_.chainedOn != 0) library_->RemoveSyncChain(prepared_.chainedOn, prepared_.chainSync);
+  prepared_.chainedOn = prepared_.chainSync = 0;
+  if (prepared_.stream != 0 && keepUnstarted && !library_->ChannelHasStarted(prepared_.stream)) return;
+  if (prepared_.stream != 0) library_->StreamFree(prepared_.stream);
+  prepared_ = {};
+}
+
+}  // namespace vrl

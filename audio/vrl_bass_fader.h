@@ -1,0 +1,166 @@
+#pragma once
+// Tbassfader: the playback engine. It plays one file or stream address at a
+// time on one of two channel slots, A and B, so that the next track can start
+// on the other slot while the previous one is still fading out; it loads the
+// decoder module a file's extension needs and moves on to the next file by
+// itself when a track ends (gaplessly) or a set time before (crossfade).
+//
+// Threads: every operation, and RunTransition, runs on the window thread; the
+// engine's fields are touched nowhere else. The transition sync fires on an
+// audio library thread, where the engine only posts a TransitionNotice to the
+// notice target given at construction.
+//
+// Gapless and crossfade transitions are sample-exact: while a track plays, the
+// engine prepares NextFile ahead of time and chains it to the track's armed
+// transition sync, so the mixer starts it in the very frame the sync fires.
+// RunTransition then adopts the started stream on the idle slot and raises
+// OnSync, then OnNextStarted. A changed NextFile re-prepares the chain; Open
+// and Stop cancel it. Without a prepared stream (an address, a file that
+// cannot be opened ahead, a NextFile set after the sync fired) the transition
+// opens the file when the notice arrives, as Open does.
+//
+// Times are milliseconds (signed 32-bit), volumes 0 to 100.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "audio/vrl_transition_notice.h"
+#include "platform/audio/vrl_audio_library.h"
+
+namespace vrl {
+
+class Tbassfader {
+ public:
+  using TNotifyEvent = std::function<void(Tbassfader& sender)>;
+  using TNextStartedEvent = std::function<void(Tbassfader& sender, const std::string& fileName)>;
+
+  // Engine states (EngineState).
+  static constexpr int32_t kStopped = 0, kPlaying = 1, kPaused = 2;
+
+  // Opens the output device (0 no sound, 1 the default output, kOfflineDevice
+  // for rendering) at 44100 Hz and starts it. A device that cannot be opened
+  // is not reported: every stream then fails to be created.
+  Tbassfader(TNoticeTarget& window, int device);
+  ~Tbassfader();  // frees the streams, the module and the library
+  Tbassfader(const Tbassfader&) = delete;
+  Tbassfader& operator=(const Tbassfader&) = delete;
+
+  // Remembers path (with a trailing separator) as the module folder when it
+  // names an existing folder; otherwise clears it and returns false.
+  bool SetPluginFolder(const std::string& path);
+
+  // Opens name on a slot and starts it, fading in over fadeMs when fade is
+  // set (and fading the playing slot out over the same time). A name whose
+  // first four characters are "HTTP" in any case is a stream address and is
+  // not checked for existence; any other name must be an existing file, else
+  // the result is false and nothing changes. Otherwise the engine plays from
+  // now on, and the result tells whether a stream could be created.
+  bool Open(const std::string& name, int32_t fadeMs, bool fade);
+  // Fades the active slot out over fadeMs to a stop; EngineState becomes stopped.
+  void Stop(int32_t fadeMs);
+  // Pauses when playing, resumes when paused; only the active slot.
+  void TogglePause();
+  int32_t GetLength();    // ms of the active slot's stream; 0 without one
+  int32_t GetPosition();  // ms; 0 without a stream or before it started
+  void SetPosition(int32_t ms);
+  // 0 stopped, 1 playing, 2 paused, 3 stalled: the library's state of the active slot.
+  int32_t GetStatus();
+  // Refused (false) while a volume slide runs on either slot. Values above 100 become 100.
+  bool SetVolume(uint32_t volume);
+  // The file to play when the current one ends; empty for none. True when not empty.
+  bool SetNextFile(const std::string& name);
+  // Overlap (above 100: the transition moves that far before the end, and the
+  // fades last as long), auto-advance and fade flag. While playing or paused
+  // the active slot's sync is re-armed at once. Always true.
+  bool SetTransition(int32_t overlapMs, bool autoAdvance, bool fade);
+
+  void SetOnNextStarted(TNextStartedEvent handler) { OnNextStarted_ = std::move(handler); }
+  void SetOnSync(TNotifyEvent handler) { OnSync_ = std::move(handler); }
+  void SetOnQueueEnd(TNotifyEvent handler) { OnQueueEnd_ = std::move(handler); }
+
+  // The transition step for one notice: drops it when the engine is stopped
+  // or the notice's stream is no longer the active slot's; otherwise raises
+  // OnSync, then starts NextFile and raises OnNextStarted with it (also when
+  // it could not be opened), or raises OnQueueEnd when NextFile is empty. A
+  // track still playing when that happens (a crossfade sync, its overlap
+  // before the end) first plays out: OnQueueEnd follows at its end.
+  void RunTransition(const TransitionNotice& notice);
+
+  // Fields, read-only.
+  uint32_t ChannelA() const { return ChannelA_; }
+  uint32_t ChannelB() const { return ChannelB_; }
+  uint32_t AddOnHandle() const { return AddOnHandle_; }
+  const std::string& PluginFolder() const { return PluginFolder_; }
+  const std::string& CurrentFile() const { return CurrentFile_; }
+  int32_t ActiveChannel() const { return ActiveChannel_; }
+  int32_t EngineState() const { return EngineState_; }
+  uint32_t Volume() const { return Volume_; }
+  bool AutoAdvance() const { return AutoAdvance_; }
+  int32_t OverlapMs() const { return OverlapMs_; }
+  const std::string& NextFile() const { return NextFile_; }
+  bool FadeOnChange() const { return FadeOnChange_; }
+  bool SyncArmed() const { return SyncArmed_; }
+  uint32_t SyncHandle() const { return SyncHandle_; }
+
+  // The audio library the engine plays through (the offline device's owner
+  // renders and dispatches syncs through it).
+  TAudioLibrary& Library() { return *library_; }
+
+ private:
+  struct TPrepared {
+    uint32_t stream = 0;
+    std::string file;
+    uint32_t sync = 0;        // the transition sync armed on the prepared stream
+    uint32_t chainedOn = 0;   // stream whose sync carries the chain, 0 when detached
+    uint32_t chainSync = 0;
+  };
+
+  static void SyncProc(uint32_t sync, uint32_t stream, uint32_t data, void* user);
+  static bool IsAddress(const std::string& name);
+  bool PassesExistenceTest(const std::string& name) const;
+
+  uint32_t& Slot(int32_t slot) { return slot == 1 ? ChannelA_ : ChannelB_; }
+  uint32_t ActiveStream() const;
+  void OpenOnSlot(const std::string& name, int32_t fadeMs, bool fade);
+  void LoadAddOn(const std::string& file);
+  void LoadAddOnFor(const std::string& name);
+  uint32_t CreateStream(const std::string& name);
+  void StartChannel(uint32_t stream, int32_t slideMs);
+  void FadeOutChannel(uint32_t stream, int32_t ms);
+  void ArmSync(uint32_t stream);
+  uint32_t SetTransitionSync(uint32_t stream);
+  float Level() const { return static_cast<float>(Volume_) / 100.0f; }
+
+  // The prepared next stream and its chain.
+  void PrepareChain();
+  void AttachChain();
+  void CancelChain(bool keepUnstarted);
+  void Adopt(const std::string& name);
+
+  TNoticeTarget& window_;
+  std::unique_ptr<TAudioLibrary> library_;
+
+  uint32_t ChannelA_ = 0;
+  uint32_t ChannelB_ = 0;
+  uint32_t AddOnHandle_ = 0;
+  std::string PluginFolder_;
+  std::string CurrentFile_;
+  int32_t ActiveChannel_ = 0;
+  int32_t EngineState_ = kStopped;
+  uint32_t Volume_ = 100;
+  bool AutoAdvance_ = false;
+  int32_t OverlapMs_ = 0;
+  std::string NextFile_;
+  bool FadeOnChange_ = false;
+  bool SyncArmed_ = false;
+  uint32_t SyncHandle_ = 0;
+  TNextStartedEvent OnNextStarted_;
+  TNotifyEvent OnSync_;
+  TNotifyEvent OnQueueEnd_;
+
+  TPrepared prepared_;
+};
+
+}  // namespace vrl

@@ -1,0 +1,678 @@
+#include "platform/audio/vrl_audio_library.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "platform/audio/vrl_audio_stream.h"
+#include "platform/audio/vrl_decoder_module.h"
+#include "platform/audio/vrl_ffmpeg_decoder_api.h"
+#include "platform/audio/vrl_mixer_channel.h"
+#include "platform/audio/vrl_output_device.h"
+
+namespace vrl {
+
+namespace {
+
+constexpr size_t kScratchFrames = 4096;
+constexpr size_t kEventCapacity = 512;
+constexpr size_t kRenderChunk = 1024;
+constexpr auto kRenderWait = std::chrono::seconds(10);
+constexpr auto kDispatchTick = std::chrono::milliseconds(50);
+
+using TState = TMixerChannel::TState;
+
+int64_t FloorDiv8(int64_t bytes) { return bytes >= 0 ? bytes / 8 : -((-bytes + 7) / 8); }
+
+}  // namespace
+
+struct TAudioLibrary::TPlugin {
+  TPluginHandle handle;
+  std::shared_ptr<TDecoderModule> module;
+};
+
+struct TAudioLibrary::TSyncEvent {
+  TSyncProc proc = nullptr;
+  void* user = nullptr;
+  TSyncHandle sync = 0;
+  TStreamHandle stream = 0;
+};
+
+TAudioLibrary::TAudioLibrary()
+    : builtIn_(TDecoderModule::FromApi(FfmpegDecoderApi<TDecoderFormats::BuiltIn>())),
+      scratch_(kScratchFrames * 2),
+      events_(kEventCapacity) {
+  // The player keeps no log: damaged files are handled, not reported.
+  av_log_set_level(AV_LOG_QUIET);
+}
+
+TAudioLibrary::~TAudioLibrary() {
+  output_.reset();  // no more mixing
+  {
+    std::lock_guard<std::mutex> lock(dispatchMutex_);
+    dispatchQuit_ = true;
+  }
+  dispatchWake_.notify_all();
+  if (dispatcher_.joinable()) dispatcher_.join();
+  std::vector<std::unique_ptr<TMixerChannel>> channels;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    channels.swap(channels_);
+    byHandle_.clear();
+  }
+  channels.clear();  // joins the decoder threads
+}
+
+bool TAudioLibrary::Init(int device, uint32_t rate) {
+  if (rate == 0 || rate > 384000) return false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (initialised_) return false;
+    rate_ = rate;
+    device_ = device;
+  }
+  std::unique_ptr<TOutputDevice> output = OpenOutputDevice(device, rate, *this);
+  if (!output) return false;
+  const bool live = output->IsLive();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    output_ = std::move(output);
+    initialised_ = true;
+  }
+  if (live) dispatcher_ = std::thread(&TAudioLibrary::DispatchLoop, this);
+  return true;
+}
+
+bool TAudioLibrary::Start() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return output_ && output_->Start();
+}
+
+// ---- decoder modules ----
+
+TPluginHandle TAudioLibrary::PluginLoad(const std::string& path) {
+  std::shared_ptr<TDecoderModule> module = TDecoderModule::Load(path);
+  if (!module) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const TPluginHandle handle = nextHandle_++;
+  plugins_.push_back(std::make_unique<TPlugin>(TPlugin{handle, std::move(module)}));
+  return handle;
+}
+
+bool TAudioLibrary::PluginFree(TPluginHandle plugin) {
+  std::unique_ptr<TPlugin> doomed;  // released outside the lock
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = std::find_if(plugins_.begin(), plugins_.end(), [&](const auto& p) { return p->handle == plugin; });
+  if (it == plugins_.end()) return false;
+  doomed = std::move(*it);
+  plugins_.erase(it);
+  return true;
+}
+
+// ---- streams ----
+
+TStreamHandle TAudioLibrary::StreamCreateFile(const std::string& path) {
+  std::vector<std::shared_ptr<TDecoderModule>> decoders;
+  uint32_t rate;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!initialised_) return 0;
+    rate = rate_;
+    decoders.push_back(builtIn_);
+    for (const auto& p : plugins_) decoders.push_back(p->module);
+  }
+  return AddStream(TAudioStream::Open(decoders, path, false, rate));
+}
+
+TStreamHandle TAudioLibrary::StreamCreateUrl(const std::string& url) {
+  std::vector<std::shared_ptr<TDecoderModule>> decoders;
+  uint32_t rate;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!initialised_) return 0;
+    rate = rate_;
+    decoders.push_back(builtIn_);
+    for (const auto& p : plugins_) decoders.push_back(p->module);
+  }
+  return AddStream(TAudioStream::Open(decoders, url, true, rate));
+}
+
+TStreamHandle TAudioLibrary::AddStream(std::unique_ptr<TAudioStream> stream) {
+  if (!stream) return 0;
+  auto channel = std::make_unique<TMixerChannel>();
+  channel->length = stream->Length();
+  channel->stream = std::move(stream);
+  std::lock_guard<std::mutex> lock(mutex_);
+  channel->rampFrames = std::max<int>(1, static_cast<int>(rate_ / 200));
+  channel->handle = nextHandle_++;
+  TMixerChannel* raw = channel.get();
+  channels_.push_back(std::move(channel));
+  byHandle_[raw->handle] = raw;
+  // The mixer may list every channel twice (a chained start) without allocating.
+  work_.reserve(channels_.size() * 2 + 8);
+  return raw->handle;
+}
+
+bool TAudioLibrary::StreamFree(TStreamHandle stream) {
+  std::unique_ptr<TMixerChannel> doomed;  // its decoder thread is joined outside the lock
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    TMixerChannel* ch = Find(stream);
+    if (!ch) return false;
+    byHandle_.erase(stream);
+    for (const auto& other : channels_)
+      for (TMixerSync& s : other->syncs)
+        if (s.hasChain && s.chain.next == stream) s.hasChain = false;
+    ch->syncs.clear();
+    ch->freed = true;
+    if (ch->state == TState::Playing) {
+      ch->state = TState::Stopped;
+      ch->StartRamp();
+    }
+    if (!ch->Audible()) {
+      auto it = std::find_if(channels_.begin(), channels_.end(), [&](const auto& c) { return c.get() == ch; });
+      doomed = std::move(*it);
+      channels_.erase(it);
+    }
+  }
+  return true;
+}
+
+TMixerChannel* TAudioLibrary::Find(TStreamHandle stream) const {
+  auto it = byHandle_.find(stream);
+  return it == byHandle_.end() ? nullptr : it->second;
+}
+
+// ---- playback control ----
+
+bool TAudioLibrary::ChannelPlay(TStreamHandle stream, bool restart) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  TMixerChannel* ch = Find(stream);
+  if (!ch) return false;
+  if (restart) {
+    if (ch->stream->Seekable()) {
+      ch->stream->Seek(0);
+    } else if (ch->position > 0) {
+      return false;
+    }
+    ch->position = 0;
+    ch->ended = false;
+    for (TMixerSync& s : ch->syncs) s.passed = s.pendingFire = false;
+  } else if (ch->ended) {
+    return true;  // stays at its end
+  }
+  if (ch->state == TState::Playing) return true;
+  ch->state = TState::Playing;
+  ch->started = true;
+  ch->stalled = false;
+  ch->StartRamp();
+  return true;
+}
+
+bool TAudioLibrary::ChannelPause(TStreamHandle stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  TMixerChannel* ch = Find(stream);
+  if (!ch || ch->state != TState::Playing) return false;
+  ch->state = TState::Paused;
+  ch->StartRamp();
+  return true;
+}
+
+bool TAudioLibrary::ChannelStop(TStreamHandle stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  TMixerChannel* ch = Find(stream);
+  if (!ch) return false;
+  if (ch->state == TState::Playing) ch->StartRamp();
+  ch->state = TState::Stopped;
+  return true;
+}
+
+TChannelActivity TAudioLibrary::ChannelIsActive(TStreamHandle stream) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const TMixerChannel* ch = Find(stream);
+  if (!ch) return TChannelActivity::Stopped;
+  switch (ch->state) {
+    case TState::Playing: return ch->stalled ? TChannelActivity::Stalled : TChannelActivity::Playing;
+    case TState::Paused: return TChannelActivity::Paused;
+    case TState::Stopped: break;
+  }
+  return TChannelActivity::Stopped;
+}
+
+bool TAudioLibrary::ChannelHasStarted(TStreamHandle stream) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const TMixerChannel* ch = Find(stream);
+  return ch && ch->started;
+}
+
+// ---- volume ----
+
+bool TAudioLibrary::ChannelSetVolume(TStreamHandle stream, float volume) {
+  if (!std::isfinite(volume)) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  TMixerChannel* ch = Find(stream);
+  if (!ch) return false;
+  ch->volume = std::clamp(volume, 0.0f, 1.0f);
+  ch->sliding = false;
+  if (ch->state == TState::Playing) ch->StartRamp();
+  return true;
+}
+
+float TAudioLibrary::ChannelGetVolume(TStreamHandle stream) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const TMixerChannel* ch = Find(stream);
+  return ch ? static_cast<float>(ch->CurrentLevel()) : -1.0f;
+}
+
+bool TAudioLibrary::ChannelSlideVolume(TStreamHandle stream, float volume, uint32_t ms, bool stopAtEnd) {
+  if (!std::isfinite(volume)) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  TMixerChannel* ch = Find(stream);
+  if (!ch) return false;
+  const float target = stopAtEnd ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+  const int64_t frames = std::llround(static_cast<double>(ms) * rate_ / 1000.0);
+  if (frames <= 0) {
+    ch->volume = target;
+    ch->sliding = false;
+    if (ch->state == TState::Playing) ch->StartRamp();
+    if (stopAtEnd) ch->state = TState::Stopped;
+    return true;
+  }
+  ch->slideFrom = ch->CurrentLevel();
+  ch->slideTo = target;
+  ch->slideTotal = frames;
+  ch->slideDone = 0;
+  ch->slideStop = stopAtEnd;
+  ch->sliding = true;
+  return true;
+}
+
+int TAudioLibrary::ChannelIsSliding(TStreamHandle stream) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const TMixerChannel* ch = Find(stream);
+  return ch && ch->sliding ? 2 : 0;
+}
+
+// ---- lengths and positions ----
+
+int64_t TAudioLibrary::ChannelGetLength(TStreamHandle stream) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const TMixerChannel* ch = Find(stream);
+  if (!ch) return -1;
+  return ch->length >= 0 ? ch->length * 8 : 0;
+}
+
+int64_t TAudioLibrary::ChannelGetPosition(TStreamHandle stream) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const TMixerChannel* ch = Find(stream);
+  return ch ? ch->position * 8 : -1;
+}
+
+double TAudioLibrary::ChannelBytes2Seconds(TStreamHandle stream, int64_t bytes) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!Find(stream)) return -1.0;
+  return static_cast<double>(bytes) / (8.0 * rate_);
+}
+
+int64_t TAudioLibrary::ChannelSeconds2Bytes(TStreamHandle stream, double seconds) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!Find(stream) || !std::isfinite(seconds)) return -1;
+  const double frames = std::clamp(seconds * rate_, -1e15, 1e15);
+  return std::llround(frames) * 8;
+}
+
+bool TAudioLibrary::ChannelSetPosition(TStreamHandle stream, int64_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  TMixerChannel* ch = Find(stream);
+  if (!ch || bytes < 0 || !ch->stream->Seekable()) return false;
+  int64_t frame = bytes / 8;
+  if (ch->length >= 0) frame = std::min(frame, ch->length);
+  for (TMixerSync& s : ch->syncs) {
+    if (s.type != TSyncType::Position) continue;
+    if (s.position >= frame) {
+      s.passed = s.pendingFire = false;
+    } else if (!s.passed && s.position >= ch->position) {
+      s.pendingFire = true;  // jumped over: fires with the next mixed frame
+    }
+  }
+  ch->position = frame;
+  ch->ended = false;
+  ch->stream->Seek(frame);
+  if (ch->state == TState::Playing) {
+    ch->audible = 0.0f;  // the new position fades in
+    ch->StartRamp();
+  }
+  return true;
+}
+
+// ---- syncs ----
+
+TSyncHandle TAudioLibrary::ChannelSetSync(TStreamHandle stream, TSyncType type, int64_t param, TSyncProc proc,
+                                          void* user) {
+  if (!proc) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  TMixerChannel* ch = Find(stream);
+  if (!ch) return 0;
+  TMixerSync s;
+  s.handle = nextHandle_++;
+  s.type = type;
+  s.proc = proc;
+  s.user = user;
+  if (type == TSyncType::Position) {
+    s.position = FloorDiv8(param);
+    if (s.position < 0) s.type = TSyncType::End;  // before the start: the track plays out
+    else s.passed = s.position < ch->position;
+  }
+  ch->syncs.push_back(s);
+  return s.handle;
+}
+
+bool TAudioLibrary::ChannelRemoveSync(TStreamHandle stream, TSyncHandle sync) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  TMixerChannel* ch = Find(stream);
+  if (!ch) return false;
+  auto it = std::find_if(ch->syncs.begin(), ch->syncs.end(), [&](const TMixerSync& s) { return s.handle == sync; });
+  if (it == ch->syncs.end()) return false;
+  ch->syncs.erase(it);
+  return true;
+}
+
+bool TAudioLibrary::SetSyncChain(TStreamHandle stream, TSyncHandle sync, const TChainStart& chain) {
+  if (chain.next == stream || !std::isfinite(chain.startVolume) || !std::isfinite(chain.targetVolume)) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  TMixerChannel* ch = Find(stream);
+  if (!ch || !Find(chain.next)) return false;
+  for (TMixerSync& s : ch->syncs) {
+    if (s.handle != sync) continue;
+    s.chain = chain;
+    s.chain.startVolume = std::clamp(chain.startVolume, 0.0f, 1.0f);
+    s.chain.targetVolume = std::clamp(chain.targetVolume, 0.0f, 1.0f);
+    s.hasChain = true;
+    return true;
+  }
+  return false;
+}
+
+bool TAudioLibrary::RemoveSyncChain(TStreamHandle stream, TSyncHandle sync) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  TMixerChannel* ch = Find(stream);
+  if (!ch) return false;
+  for (TMixerSync& s : ch->syncs) {
+    if (s.handle != sync) continue;
+    const bool had = s.hasChain;
+    s.hasChain = false;
+    return had;
+  }
+  return false;
+}
+
+// ---- mixing ----
+
+namespace {
+
+using TPostProc = void (*)(void* context, const TMixerSync& sync, TStreamHandle stream);
+
+// The mixer's work on one buffer. Runs with the library's mutex held; it never
+// allocates, decodes or waits.
+class TMixPass {
+ public:
+  TMixPass(std::vector<TMixerChannel*>& work, const std::unordered_map<TStreamHandle, TMixerChannel*>& byHandle,
+           std::vector<float>& scratch, uint32_t rate, TPostProc post, void* postContext)
+      : work_(work), byHandle_(byHandle), scratch_(scratch), rate_(rate), post_(post), postContext_(postContext) {}
+
+  void MixChannel(TMixerChannel& ch, float* out, size_t frames);
+
+ private:
+  void FireDue(TMixerChannel& ch, size_t at);
+  void Fire(TMixerChannel& ch, TMixerSync& s, size_t at);
+  void StartChain(TMixerChannel& source, const TChainStart& chain, size_t at);
+  void End(TMixerChannel& ch, size_t at);
+  size_t FramesToNextSync(const TMixerChannel& ch) const;
+
+  std::vector<TMixerChannel*>& work_;
+  const std::unordered_map<TStreamHandle, TMixerChannel*>& byHandle_;
+  std::vector<float>& scratch_;
+  uint32_t rate_;
+  TPostProc post_;
+  void* postContext_;
+};
+
+void TMixPass::MixChannel(TMixerChannel& ch, float* out, size_t frames) {
+  size_t k = ch.mixFrom;
+  ch.mixFrom = 0;
+  while (k < frames && ch.Audible()) {
+    if (ch.state == TState::Playing) {
+      FireDue(ch, k);
+      if (!ch.Audible()) break;
+    }
+    size_t run = std::min(frames - k, scratch_.size() / 2);
+    if (ch.state == TState::Playing) run = std::min(run, FramesToNextSync(ch));
+    if (ch.sliding && ch.slideStop) run = std::min<size_t>(run, static_cast<size_t>(ch.slideTotal - ch.slideDone));
+    if (ch.state != TState::Playing) run = std::min<size_t>(run, static_cast<size_t>(ch.rampLeft));
+    const size_t got = ch.stream->Read(scratch_.data(), run);
+    if (got == 0) {
+      if (ch.stream->AtEnd()) {
+        End(ch, k);
+      } else {
+        // Underrun: silence for the rest of the buffer, and a ramp in when
+        // frames come again; a tail is simply cut.
+        ch.stalled = ch.state == TState::Playing;
+        ch.rampLeft = 0;
+        if (ch.stalled) {
+          ch.audible = 0.0f;
+          ch.StartRamp();
+        }
+        ch.AdvanceClock(static_cast<int64_t>(frames - k));
+      }
+      break;
+    }
+    ch.stalled = false;
+    float* dst = out + k * 2;
+    const float* src = scratch_.data();
+    for (size_t j = 0; j < got; ++j) {
+      const float g = ch.NextGain();
+      dst[2 * j] += src[2 * j] * g;
+      dst[2 * j + 1] += src[2 * j + 1] * g;
+    }
+    ch.position += static_cast<int64_t>(got);
+    k += got;
+  }
+}
+
+size_t TMixPass::FramesToNextSync(const TMixerChannel& ch) const {
+  int64_t next = INT64_MAX;
+  for (const TMixerSync& s : ch.syncs)
+    if (s.type == TSyncType::Position && !s.passed && s.position > ch.position)
+      next = std::min(next, s.position - ch.position);
+  return next == INT64_MAX ? SIZE_MAX : static_cast<size_t>(next);
+}
+
+void TMixPass::FireDue(TMixerChannel& ch, size_t at) {
+  for (size_t i = 0; i < ch.syncs.size() && ch.state == TState::Playing; ++i) {
+    TMixerSync& s = ch.syncs[i];
+    if (s.type == TSyncType::Position && !s.passed && (s.pendingFire || s.position == ch.position)) Fire(ch, s, at);
+  }
+}
+
+void TMixPass::Fire(TMixerChannel& ch, TMixerSync& s, size_t at) {
+  s.passed = true;
+  s.pendingFire = false;
+  post_(postContext_, s, ch.handle);
+  if (s.hasChain) {
+    s.hasChain = false;  // one shot
+    StartChain(ch, s.chain, at);
+  }
+}
+
+void TMixPass::StartChain(TMixerChannel& source, const TChainStart& chain, size_t at) {
+  const int64_t slideFrames = std::llround(static_cast<double>(chain.slideMs) * rate_ / 1000.0);
+  auto it = byHandle_.find(chain.next);
+  if (it != byHandle_.end() && it->second->state != TState::Playing) {
+    TMixerChannel& next = *it->second;
+    next.state = TState::Playing;
+    next.started = true;
+    next.ended = next.stalled = false;
+    next.rampLeft = 0;  // a join is never ramped
+    if (slideFrames > 0) {
+      next.volume = chain.startVolume;
+      next.slideFrom = chain.startVolume;
+      next.slideTo = chain.targetVolume;
+      next.slideTotal = slideFrames;
+      next.slideDone = 0;
+      next.slideStop = false;
+      next.sliding = true;
+    } else {
+      next.volume = chain.targetVolume;
+      next.sliding = false;
+    }
+    next.audible = static_cast<float>(next.CurrentLevel());
+    next.mixFrom = at;
+    if (work_.size() < work_.capacity()) work_.push_back(&next);
+  }
+  if (!chain.fadeOutSource || source.state != TState::Playing) return;
+  if (slideFrames > 0) {
+    source.slideFrom = source.CurrentLevel();
+    source.slideTo = 0.0;
+    source.slideTotal = slideFrames;
+    source.slideDone = 0;
+    source.slideStop = true;
+    source.sliding = true;
+  } else {
+    source.state = TState::Stopped;
+    source.StartRamp();
+  }
+}
+
+void TMixPass::End(TMixerChannel& ch, size_t at) {
+  ch.state = TState::Stopped;
+  ch.ended = true;
+  ch.stalled = false;
+  ch.sliding = false;
+  ch.rampLeft = 0;
+  // Position syncs it never reached fire now, so a transition is never lost.
+  for (size_t i = 0; i < ch.syncs.size(); ++i)
+    if (ch.syncs[i].type == TSyncType::Position && !ch.syncs[i].passed) Fire(ch, ch.syncs[i], at);
+  for (size_t i = 0; i < ch.syncs.size(); ++i)
+    if (ch.syncs[i].type == TSyncType::End) Fire(ch, ch.syncs[i], at);
+}
+
+}  // namespace
+
+void TAudioLibrary::Mix(float* out, size_t frames) {
+  std::memset(out, 0, frames * 2 * sizeof(float));
+  TMixPass pass(work_, byHandle_, scratch_, rate_, &TAudioLibrary::PostEvent, this);
+  work_.clear();
+  for (const auto& ch : channels_) {
+    ch->mixed = false;
+    if (ch->Audible()) work_.push_back(ch.get());
+  }
+  for (size_t i = 0; i < work_.size(); ++i) {
+    pass.MixChannel(*work_[i], out, frames);
+    work_[i]->mixed = true;
+  }
+  for (const auto& ch : channels_)
+    if (!ch->mixed) ch->AdvanceClock(static_cast<int64_t>(frames));
+}
+
+void TAudioLibrary::PostEvent(void* self, const TMixerSync& sync, TStreamHandle stream) {
+  auto* lib = static_cast<TAudioLibrary*>(self);
+  if (lib->eventCount_ == lib->events_.size()) return;  // full: the oldest events are still waiting
+  lib->events_[(lib->eventHead_ + lib->eventCount_) % lib->events_.size()] =
+      TSyncEvent{sync.proc, sync.user, sync.handle, stream};
+  ++lib->eventCount_;
+}
+
+void TAudioLibrary::MixFromDevice(float* out, size_t frames) {
+  bool events;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Mix(out, frames);
+    events = eventCount_ > 0;
+  }
+  if (events) dispatchWake_.notify_one();
+}
+
+bool TAudioLibrary::Render(float* out, size_t frames) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (device_ != kOfflineDevice || !initialised_) return false;
+  }
+  Reap();
+  for (size_t done = 0; done < frames;) {
+    const size_t n = std::min(kRenderChunk, frames - done);
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Wait for every stream that may play in this chunk; decoder threads never
+    // take this mutex, so holding it here is safe.
+    for (const auto& ch : channels_) {
+      if (!ch->Audible()) continue;
+      ch->stream->WaitReady(n, kRenderWait);
+      for (const TMixerSync& s : ch->syncs) {
+        if (!s.hasChain) continue;
+        if (TMixerChannel* next = Find(s.chain.next)) next->stream->WaitReady(n, kRenderWait);
+      }
+    }
+    Mix(out + done * 2, n);
+    done += n;
+  }
+  return true;
+}
+
+int TAudioLibrary::AudibleCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(std::count_if(channels_.begin(), channels_.end(), [](const auto& c) { return c->Audible(); }));
+}
+
+// ---- sync dispatch ----
+
+void TAudioLibrary::DrainEvents(std::vector<TSyncEvent>& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (; eventCount_ > 0; --eventCount_) {
+    out.push_back(events_[eventHead_]);
+    eventHead_ = (eventHead_ + 1) % events_.size();
+  }
+}
+
+void TAudioLibrary::RunEvents(const std::vector<TSyncEvent>& events) {
+  for (const TSyncEvent& e : events) e.proc(e.sync, e.stream, 0, e.user);
+}
+
+void TAudioLibrary::DispatchSyncs() {
+  std::vector<TSyncEvent> events;
+  DrainEvents(events);
+  RunEvents(events);
+  Reap();
+}
+
+void TAudioLibrary::DispatchLoop() {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(dispatchMutex_);
+      // The timeout also covers a wake-up sent just before this wait.
+      dispatchWake_.wait_for(lock, kDispatchTick);
+      if (dispatchQuit_) return;
+    }
+    DispatchSyncs();
+  }
+}
+
+void TAudioLibrary::Reap() {
+  std::vector<std::unique_ptr<TMixerChannel>> doomed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = channels_.begin(); it != channels_.end();) {
+      if ((*it)->freed && !(*it)->Audible()) {
+        doomed.push_back(std::move(*it));
+        it = channels_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+}  // namespace vrl

@@ -1,0 +1,79 @@
+#pragma once
+// A decoded stream: one decoder working ahead on a thread of its own into a
+// ring of frames that the mixer drains. The mixer side never waits on the
+// decoder; it takes what is there.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/vrl_decoder_module.h"
+#include "platform/audio/vrl_sample_ring.h"
+
+namespace vrl {
+
+class TAudioStream {
+ public:
+  static constexpr size_t kDefaultCapacityFrames = 32768;
+
+  // Offers the location to each decoder in turn and starts decoding with the
+  // first that accepts it; nullptr when none does.
+  static std::unique_ptr<TAudioStream> Open(const std::vector<std::shared_ptr<TDecoderModule>>& decoders,
+                                            const std::string& location, bool url, uint32_t rate,
+                                            size_t capacityFrames = kDefaultCapacityFrames);
+  ~TAudioStream();
+  TAudioStream(const TAudioStream&) = delete;
+  TAudioStream& operator=(const TAudioStream&) = delete;
+
+  // Frames; -1 when unknown.
+  int64_t Length() const { return length_; }
+  // Local files seek; network streams do not.
+  bool Seekable() const { return seekable_; }
+
+  // Mixer side: copies up to frames decoded frames out, without waiting.
+  size_t Read(float* out, size_t frames);
+  // The decoder has finished and every frame has been read.
+  bool AtEnd() const;
+  // Drops what is buffered; decoding continues from frame.
+  void Seek(int64_t frame);
+  // Waits until frames frames are buffered or the stream has ended; false on timeout.
+  bool WaitReady(size_t frames, std::chrono::milliseconds timeout);
+
+ private:
+  struct TAbort {
+    std::atomic<bool> requested{false};
+    static int Poll(void* self) { return static_cast<TAbort*>(self)->requested.load() ? 1 : 0; }
+  };
+
+  TAudioStream(std::shared_ptr<TDecoderModule> module, void* decoder, std::unique_ptr<TAbort> abort, bool seekable,
+               size_t capacityFrames);
+  void DecodeLoop();
+
+  std::shared_ptr<TDecoderModule> module_;
+  void* decoder_;
+  std::unique_ptr<TAbort> abort_;
+  int64_t length_;
+  bool seekable_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;   // decoder thread: space, seek or quit
+  std::condition_variable ready_;  // offline readers: data or end
+  TSampleRing ring_;
+  size_t RefillMark() const { return ring_.Capacity() / 2; }
+
+  bool ended_ = false;
+  bool filling_ = true;  // refilling until the ring is full
+  bool quit_ = false;
+  bool seekPending_ = false;
+  int64_t seekTarget_ = 0;
+  uint64_t generation_ = 0;  // bumped by every seek; stale decodes are dropped
+  std::thread thread_;
+};
+
+}  // namespace vrl

@@ -1,0 +1,71 @@
+#include "tests/audio/engine_rig.h"
+
+#include <chrono>
+
+namespace vrl::test {
+
+void NoticeQueue::PostTransitionNotice(const TransitionNotice& notice) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(notice);
+  }
+  posted_.notify_all();
+}
+
+size_t NoticeQueue::Pending() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.size();
+}
+
+void NoticeQueue::Pump() {
+  for (;;) {
+    TransitionNotice n;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (queue_.empty()) return;
+      n = queue_.front();
+      queue_.pop_front();
+    }
+    n.Engine->RunTransition(n);
+  }
+}
+
+bool NoticeQueue::WaitForNotice(int timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return posted_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !queue_.empty(); });
+}
+
+EngineRig::EngineRig(int device) : engine(window, device) {
+  engine.SetOnSync([this](Tbassfader&) { events.push_back("sync"); });
+  engine.SetOnNextStarted([this](Tbassfader& e, const std::string& name) {
+    events.push_back("next " + name);
+    if (!repeatOne) ++cursor;
+    e.SetNextFile(cursor + 1 < playlist.size() ? playlist[cursor + 1] : (repeatOne ? playlist[cursor] : ""));
+  });
+  engine.SetOnQueueEnd([this](Tbassfader& e) {
+    events.push_back("end");
+    if (stopAtQueueEnd) e.Stop(0);
+  });
+  engine.SetTransition(0, true, true);
+  engine.SetPluginFolder(DecoderDir());
+}
+
+bool EngineRig::Start(const std::vector<std::string>& files) {
+  playlist = files;
+  cursor = 0;
+  engine.SetNextFile(repeatOne ? files[0] : (files.size() > 1 ? files[1] : ""));
+  return engine.Open(files[0], 0, true);
+}
+
+TFrames EngineRig::Play(size_t frames, size_t chunk, bool pump) {
+  TFrames out(frames * 2);
+  for (size_t done = 0; done < frames; done += chunk) {
+    const size_t n = std::min(chunk, frames - done);
+    engine.Library().Render(out.data() + done * 2, n);
+    engine.Library().DispatchSyncs();
+    if (pump) window.Pump();
+  }
+  return out;
+}
+
+}  // namespace vrl::test

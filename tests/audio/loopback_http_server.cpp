@@ -1,0 +1,71 @@
+#include "tests/audio/loopback_http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace vrl::test {
+
+LoopbackHttpServer::LoopbackHttpServer(std::string body, size_t stallAfter)
+    : body_(std::move(body)), stallAfter_(stallAfter) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (listener_ < 0) throw std::runtime_error("socket");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t len = sizeof addr;
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 4) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("bind");
+  port_ = ntohs(addr.sin_port);
+  thread_ = std::thread(&LoopbackHttpServer::Serve, this);
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() {
+  quit_ = true;
+  thread_.join();
+  ::close(listener_);
+}
+
+std::string LoopbackHttpServer::Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void LoopbackHttpServer::Serve() {
+  while (!quit_) {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    const int client = ::accept(listener_, nullptr, nullptr);
+    if (client < 0) continue;
+    ++requests_;
+    Answer(client);
+    ::close(client);
+  }
+}
+
+void LoopbackHttpServer::Answer(int client) {
+  std::string request;
+  char buf[1024];
+  while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
+    pollfd p{client, POLLIN, 0};
+    if (::poll(&p, 1, 2000) <= 0) return;
+    const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+    if (n <= 0) return;
+    request.append(buf, static_cast<size_t>(n));
+  }
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
+                           std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n";
+  const std::string out = head + body_.substr(0, stallAfter_);
+  for (size_t sent = 0; sent < out.size();) {
+    const ssize_t n = ::send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<size_t>(n);
+  }
+  if (stallAfter_ < body_.size())
+    while (!quit_) ::usleep(20000);  // keeps the connection open, sends nothing more
+}
+
+}  // namespace vrl::test
