@@ -1,0 +1,285 @@
+#include "metadata/vrl_multitag.h"
+
+#include <exception>
+
+#include "metadata/formats/ID3v2Class.h"
+#include "metadata/formats/UnicodeFileUtils.h"
+#include "metadata/vrl_tag_text.h"
+#include "platform/files/vrl_files.h"
+#include "platform/text/vrl_text.h"
+
+namespace vrl {
+
+namespace {
+
+// A tag whose artist and title are both empty does not count as a tag.
+void ApplyCommonRule(Ttrack& t) {
+  if (t.Artist().empty() && t.Title().empty()) t.SetHasTag(false);
+}
+
+// Text kept as stored where the format does not say UTF-8 for sure.
+std::string StoredText(const std::string& bytes) {
+  if (std::optional<std::string> utf8 = DecodeUtf8(bytes)) return *std::move(utf8);
+  return Cp1252ToUtf8(bytes);
+}
+
+std::string FirstChars(const std::string& utf8, size_t count) {
+  size_t i = 0;
+  for (size_t seen = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+    if (seen++ == count) break;
+  }
+  return utf8.substr(0, i);
+}
+
+// "(17)Rock" gives "Rock" and "(17)" nothing; numbers are not turned into names.
+std::string GenreWithoutReference(std::string text) {
+  if (!text.empty() && text[0] == '(') {
+    const size_t close = text.find(')');
+    if (close != std::string::npos) text.erase(0, close + 1);
+  }
+  return text;
+}
+
+// Copies the frames the record knows, in list order: a later frame with the
+// same identifier overwrites an earlier one.
+void ApplyFrames(const TID3v2Class& tag, Ttrack& t) {
+  bool hasTYER = false;
+  std::string tdrc;
+  for (size_t i = 0; i < tag.FrameCount(); ++i) {
+    const TTag& frame = tag.Frame(i);
+    const std::string& id = frame.Identifier();
+    if (const auto* text = dynamic_cast<const TTxxxTag*>(&frame)) {
+      if (id == "TPE1") t.SetArtist(text->Text());
+      else if (id == "TIT2") t.SetTitle(text->Text());
+      else if (id == "TALB") t.SetAlbum(text->Text());
+      else if (id == "TYER") {
+        t.SetYear(text->Text());
+        hasTYER = true;
+      }
+      else if (id == "TDRC") tdrc = text->Text();
+      else if (id == "TENC") t.SetEncodedBy(text->Text());
+      else if (id == "TRCK") t.SetTrackNumber(ParseTrackNumber(text->Text()));
+      else if (id == "TCON") t.SetGenre(GenreWithoutReference(text->Text()));
+    } else if (const auto* comm = dynamic_cast<const TCOMMTag*>(&frame)) {
+      t.SetComment(comm->Text());
+    } else if (const auto* wxxx = dynamic_cast<const TWXXXTag*>(&frame)) {
+      t.SetUrl(wxxx->URL());
+    }
+  }
+  // ID3v2.4 keeps the year in the recording time ("2004-05-06T12:00").
+  if ((tag.Version() >> 8) == 4 && !hasTYER) t.SetYear(FirstChars(tdrc, 4));
+}
+
+}  // namespace
+
+std::string DecodeTagText(std::string_view text) {
+  std::optional<std::string> utf8 = DecodeUtf8(text);
+  if (!utf8) return {};
+  std::string out;
+  out.reserve(utf8->size());
+  constexpr std::string_view kAmp = "&amp;";
+  for (size_t i = 0; i < utf8->size();) {
+    if (utf8->compare(i, kAmp.size(), kAmp) == 0) {
+      out += '&';
+      i += kAmp.size();
+    } else {
+      out += (*utf8)[i++];
+    }
+  }
+  return out;
+}
+
+TrackRef MergeTracks(TrackRef lower, TrackRef higher) {
+  if (!lower) lower = NewTrack();
+  if (!higher) higher = NewTrack();
+  if (!higher->HasTag() && lower->HasTag()) return lower;
+  if (!lower->HasTag() && higher->HasTag()) return higher;
+
+  TrackRef r = NewTrack();
+  r->SetHasTag(true);
+  auto pick = [&](const std::string& (Ttrack::*get)() const) {
+    const std::string& h = ((*higher).*get)();
+    return h.empty() ? ((*lower).*get)() : h;
+  };
+  r->SetArtist(pick(&Ttrack::Artist));
+  r->SetTitle(pick(&Ttrack::Title));
+  r->SetAlbum(pick(&Ttrack::Album));
+  r->SetYear(pick(&Ttrack::Year));
+  r->SetComment(pick(&Ttrack::Comment));
+  r->SetGenre(pick(&Ttrack::Genre));
+  r->SetUrl(pick(&Ttrack::Url));
+  r->SetEncodedBy(pick(&Ttrack::EncodedBy));
+  r->SetTrackNumber(higher->TrackNumber() != 0 ? higher->TrackNumber() : lower->TrackNumber());
+  ApplyCommonRule(*r);
+  return r;
+}
+
+Tvrl_multitag::Tvrl_multitag(Tvrl_multicomposer* owner) : owner_(owner), track_(NewTrack()) {}
+
+Tvrl_multitag::~Tvrl_multitag() = default;
+
+bool Tvrl_multitag::LoadFile(const std::string& path) {
+  track_ = NewTrack();
+  track_->SetFileName(path);
+  path_ = path;
+  if (!file_.Open(path)) {
+    if (!FileExists(path)) return false;
+    TMemorySource unreadable;  // exists, but its bytes cannot be had: no tags
+    return ReadTags(path, unreadable);
+  }
+  const bool ok = ReadTags(path, file_);
+  file_.Close();
+  return ok;
+}
+
+bool Tvrl_multitag::LoadFile(const std::string& path, TByteSource& source) {
+  track_ = NewTrack();
+  track_->SetFileName(path);
+  path_ = path;
+  if (!FileExists(path)) return false;
+  return ReadTags(path, source);
+}
+
+int32_t Tvrl_multitag::TagKindsFor(const std::string& ext) const {
+  if (ext == ".MP1" || ext == ".MP2" || ext == ".MP3") return tagKinds_[kMpeg];
+  if (ext == ".AAC") return tagKinds_[kAac];
+  if (ext == ".APE") return tagKinds_[kApe];
+  if (ext == ".MPC") return tagKinds_[kMpc];
+  if (ext == ".OFR" || ext == ".OFS") return tagKinds_[kOfr];
+  if (ext == ".TTA") return tagKinds_[kTta];
+  if (ext == ".WV") return tagKinds_[kWv];
+  return 0;
+}
+
+// The readers catch their own failures; what could still escape (memory
+// exhaustion) fails the load and leaves the fresh record.
+bool Tvrl_multitag::ReadTags(const std::string& path, TByteSource& source) {
+  try {
+    const std::string ext = UpperAscii(ExtractFileExt(path));
+    TrackRef result;
+    if (ext == ".WAV") return true;
+    if (ext == ".OGG") result = ReadStreamTags(oggReading_, source);
+    else if (ext == ".FLAC") result = ReadStreamTags(flacReading_, source);
+    else if (ext == ".WMA") result = ReadStreamTags(wmaReading_, source);
+    else result = ReadKinds(TagKindsFor(ext), source);
+    if (result) track_ = std::move(result);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+TrackRef Tvrl_multitag::ReadKinds(int32_t code, TByteSource& source) {
+  switch (code) {
+    case kTagKindsID3v1: return ReadId3v1Tags(source);
+    case kTagKindsID3v2: return ReadId3v2Tags(source);
+    case kTagKindsAPE: return ReadApeTags(source);
+    case kTagKindsID3v1ID3v2: return MergeTracks(ReadId3v1Tags(source), ReadId3v2Tags(source));
+    case kTagKindsID3v1APE: return MergeTracks(ReadId3v1Tags(source), ReadApeTags(source));
+    case kTagKindsID3v2APE: return MergeTracks(ReadId3v2Tags(source), ReadApeTags(source));
+    case kTagKindsAll: {
+      TrackRef upper = MergeTracks(ReadId3v2Tags(source), ReadApeTags(source));
+      return MergeTracks(ReadId3v1Tags(source), std::move(upper));
+    }
+    default: return nullptr;
+  }
+}
+
+TrackRef Tvrl_multitag::ReadStreamTags(const TTagReading& reading, TByteSource& source) {
+  if (!reading) return nullptr;
+  TrackRef t;
+  try {
+    t = reading(source);
+  } catch (const std::exception&) {
+  }
+  if (!t) t = NewTrack();
+  ApplyCommonRule(*t);
+  return t;
+}
+
+TrackRef Tvrl_multitag::ReadId3v1Tags(TByteSource& source) {
+  TrackRef t = NewTrack();
+  try {
+    id3v1_.Load(source);
+    t->SetHasTag(id3v1_.Exists());
+    if (t->HasTag()) {
+      t->SetArtist(id3v1_.Artist());
+      t->SetTitle(id3v1_.Title());
+      t->SetAlbum(id3v1_.Album());
+      t->SetYear(id3v1_.Year());
+      t->SetComment(id3v1_.Comment());
+      t->SetTrackNumber(id3v1_.Track());
+      t->SetGenre(id3v1_.Genre());
+    }
+  } catch (const std::exception&) {
+  }
+  ApplyCommonRule(*t);
+  return t;
+}
+
+// Tags of version 2.3 and later are read frame by frame; 2.2 tags (and files
+// without a tag) by the small reader.
+TrackRef Tvrl_multitag::ReadId3v2Tags(TByteSource& source) {
+  TrackRef t = NewTrack();
+  try {
+    TID3v2Class tag;
+    if (!tag.Load(source)) return t;
+    if (tag.Version() >= 0x0300) {
+      t->SetHasTag(tag.FrameCount() > 0);
+      ApplyFrames(tag, *t);
+    } else {
+      id3v2_.Load(source);
+      t->SetHasTag(id3v2_.Exists());
+      if (t->HasTag()) {
+        t->SetArtist(id3v2_.Artist());
+        t->SetTitle(id3v2_.Title());
+        t->SetAlbum(id3v2_.Album());
+        t->SetYear(id3v2_.Year());
+        t->SetGenre(id3v2_.Genre());
+        t->SetComment(DecodeTagText(id3v2_.Comment()));
+        t->SetTrackNumber(id3v2_.Track());
+        t->SetEncodedBy(id3v2_.Encoder());
+        t->SetUrl(id3v2_.Link());
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  ApplyCommonRule(*t);
+  return t;
+}
+
+TrackRef Tvrl_multitag::ReadApeTags(TByteSource& source) {
+  TrackRef t = NewTrack();
+  try {
+    ape_.Load(source);
+    t->SetHasTag(ape_.Exists());
+    if (t->HasTag()) {
+      t->SetArtist(DecodeTagText(ape_.Value("ARTIST")));
+      t->SetTitle(DecodeTagText(ape_.Value("TITLE")));
+      t->SetAlbum(DecodeTagText(ape_.Value("ALBUM")));
+      t->SetYear(StoredText(ape_.Value("YEAR")));
+      t->SetComment(DecodeTagText(ape_.Value("COMMENT")));
+      t->SetTrackNumber(ParseTrackNumber(ape_.Value("TRACK")));
+      t->SetGenre(DecodeTagText(ape_.Value("GENRE")));
+      t->SetUrl(DecodeTagText(ape_.Value("WWW")));
+      t->SetEncodedBy(DecodeTagText(ape_.Value("ENCODEDBY")));
+    }
+  } catch (const std::exception&) {
+  }
+  ApplyCommonRule(*t);
+  return t;
+}
+
+std::optional<std::string> Tvrl_multitag::GetPicture(const std::string& typeName) const {
+  TUnicodeFileStream stream(path_, TUnicodeFileStream::fmOpenRead | TUnicodeFileStream::fmShareDenyWrite);
+  TID3v2Class tag;
+  if (!tag.Load(stream)) return std::nullopt;
+  for (size_t i = 0; i < tag.FrameCount(); ++i) {
+    const auto* pic = dynamic_cast<const TAPICTag*>(&tag.Frame(i));
+    if (pic && pic->PictureTypeName() == typeName) return pic->CopyPicture();
+  }
+  return std::nullopt;
+}
+
+}  // namespace vrl

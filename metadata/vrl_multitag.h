@@ -1,0 +1,131 @@
+#pragma once
+// Tvrl_multitag: turns the tags of one audio file into one track record. The
+// file's extension chooses which tag kinds are read (ID3v1, ID3v2, APE, or the
+// tags that come with an Ogg Vorbis, FLAC or WMA stream); each kind is read
+// into a record of its own and the records are merged field by field, the
+// higher kind winning where both have a value. It also finds an ID3v2 picture
+// for the cover display.
+//
+// Owned by the composer and used on one thread; the readers are kept and
+// reused from file to file, so one object reads one file at a time.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "metadata/formats/APEtag.h"
+#include "metadata/formats/ID3v1.h"
+#include "metadata/formats/ID3v2.h"
+#include "metadata/vrl_byte_source.h"
+#include "playlist/class_track.h"
+
+namespace vrl {
+
+class Tvrl_multicomposer;
+class TID3v2Class;
+
+// UTF-8 tag text as the program keeps it: the text decoded as UTF-8 (one- to
+// four-byte sequences), empty when it is not valid UTF-8; then every "&amp;"
+// becomes "&" (case-sensitive, one pass).
+std::string DecodeTagText(std::string_view text);
+
+// Merges the records of two tag kinds. When exactly one of them has a tag,
+// that record is returned whole (values only the other one has are dropped).
+// Otherwise a new record takes each text from higher when it is not empty,
+// else from lower, and the track number likewise when it is not 0; HasTag is
+// true unless artist and title both end up empty. A null record counts as an
+// empty one.
+TrackRef MergeTracks(TrackRef lower, TrackRef higher);
+
+// Which tag kinds a TagKinds code reads; the later kind of a pair wins.
+enum : int32_t {
+  kTagKindsID3v1 = 1,
+  kTagKindsID3v2 = 2,
+  kTagKindsAPE = 3,
+  kTagKindsID3v1ID3v2 = 4,
+  kTagKindsID3v1APE = 5,
+  kTagKindsID3v2APE = 6,
+  kTagKindsAll = 7,  // APE over ID3v2 over ID3v1
+};
+
+// The tags of a format that come with its stream. The reading gets the file's
+// bytes and returns a new record whose HasTag is the stream reader's validity
+// test; failures stay inside it. Tvrl_multitag then clears HasTag when artist
+// and title are both empty.
+using TTagReading = std::function<TrackRef(TByteSource& source)>;
+
+class Tvrl_multitag {
+ public:
+  // All TagKinds settings start at 0 (nothing read).
+  explicit Tvrl_multitag(Tvrl_multicomposer* owner = nullptr);
+  ~Tvrl_multitag();
+  Tvrl_multitag(const Tvrl_multitag&) = delete;
+  Tvrl_multitag& operator=(const Tvrl_multitag&) = delete;
+
+  Tvrl_multicomposer* Owner() const { return owner_; }
+
+  // TagKinds code per extension group: ".MP1", ".MP2", ".MP3"; ".AAC"; ".APE";
+  // ".MPC"; ".OFR" and ".OFS"; ".TTA"; ".WV". Codes outside 1 to 7 read nothing.
+  void SetTagKindsMpeg(int32_t code) { tagKinds_[kMpeg] = code; }
+  void SetTagKindsAac(int32_t code) { tagKinds_[kAac] = code; }
+  void SetTagKindsApe(int32_t code) { tagKinds_[kApe] = code; }
+  void SetTagKindsMpc(int32_t code) { tagKinds_[kMpc] = code; }
+  void SetTagKindsOfr(int32_t code) { tagKinds_[kOfr] = code; }
+  void SetTagKindsTta(int32_t code) { tagKinds_[kTta] = code; }
+  void SetTagKindsWv(int32_t code) { tagKinds_[kWv] = code; }
+
+  // The readings for ".OGG", ".FLAC" and ".WMA", installed by whoever owns
+  // those stream readers. Without one, such a file gets the fresh record.
+  void SetOggReading(TTagReading reading) { oggReading_ = std::move(reading); }
+  void SetFlacReading(TTagReading reading) { flacReading_ = std::move(reading); }
+  void SetWmaReading(TTagReading reading) { wmaReading_ = std::move(reading); }
+
+  // Makes a new current record whose FileName is path and remembers path.
+  // False when no file exists at path. Otherwise reads the tags the
+  // extension asks for and makes their merged record the current one (a
+  // record made by reading carries no FileName; the composer sets it), then
+  // returns true, whether or not tags were found (that is HasTag). ".WAV",
+  // extensions outside every group and codes outside 1 to 7 keep the fresh
+  // record. A file that exists but cannot be read gives an empty record.
+  bool LoadFile(const std::string& path);
+  // The same, reading from source, which holds the file at path already open.
+  bool LoadFile(const std::string& path, TByteSource& source);
+
+  // The current record.
+  TrackRef Track() const { return track_; }
+  const std::string& Path() const { return path_; }
+
+  // For the cover display: reads the ID3v2 tag of the last LoadFile's file
+  // again and returns a copy of the bytes of the first picture whose type
+  // name (for example "Cover (front)" or "Other") equals typeName exactly;
+  // nothing when there is none or the tag cannot be read. Throws
+  // std::runtime_error "Cannot open file <path>" when the file cannot be
+  // opened.
+  std::optional<std::string> GetPicture(const std::string& typeName) const;
+
+ private:
+  enum Group { kMpeg, kAac, kApe, kMpc, kOfr, kTta, kWv, kGroupCount };
+
+  bool ReadTags(const std::string& path, TByteSource& source);
+  TrackRef ReadKinds(int32_t code, TByteSource& source);
+  TrackRef ReadId3v1Tags(TByteSource& source);
+  TrackRef ReadId3v2Tags(TByteSource& source);
+  TrackRef ReadApeTags(TByteSource& source);
+  TrackRef ReadStreamTags(const TTagReading& reading, TByteSource& source);
+  int32_t TagKindsFor(const std::string& upperExt) const;
+
+  Tvrl_multicomposer* owner_;
+  std::string path_;
+  TrackRef track_;
+  std::array<int32_t, kGroupCount> tagKinds_{};
+  TID3v1 id3v1_;
+  TID3v2 id3v2_;
+  TAPETag ape_;
+  TTagReading oggReading_, flacReading_, wmaReading_;
+  TFileSource file_;  // reused, so its block buffers are allocated once
+};
+
+}  // namespace vrl
