@@ -159,9 +159,9 @@ bool Tvrl_multitag::ReadTags(const std::string& path, TByteSource& source) {
     const std::string ext = UpperAscii(ExtractFileExt(path));
     TrackRef result;
     if (ext == ".WAV") return true;
-    if (ext == ".OGG") result = ReadStreamTags(oggReading_, source);
-    else if (ext == ".FLAC") result = ReadStreamTags(flacReading_, source);
-    else if (ext == ".WMA") result = ReadStreamTags(wmaReading_, source);
+    if (ext == ".OGG") result = ReadVorbisTags(source);
+    else if (ext == ".FLAC") result = ReadFlacTags(source);
+    else if (ext == ".WMA") result = ReadWmaTags(source);
     else result = ReadKinds(TagKindsFor(ext), source);
     if (result) track_ = std::move(result);
     return true;
@@ -186,16 +186,67 @@ TrackRef Tvrl_multitag::ReadKinds(int32_t code, TByteSource& source) {
   }
 }
 
-TrackRef Tvrl_multitag::ReadStreamTags(const TTagReading& reading, TByteSource& source) {
-  if (!reading) return nullptr;
-  TrackRef t;
+// Failures of a stream reader stay inside its reading: the record keeps what
+// was copied before.
+template <class Reading>
+TrackRef Tvrl_multitag::ReadStreamTags(Reading reading) {
+  TrackRef t = NewTrack();
   try {
-    t = reading(source);
+    reading(*t);
   } catch (const std::exception&) {
   }
-  if (!t) t = NewTrack();
   ApplyCommonRule(*t);
   return t;
+}
+
+TrackRef Tvrl_multitag::ReadVorbisTags(TByteSource& source) {
+  return ReadStreamTags([&](Ttrack& t) {
+    ogg_.Load(source);
+    t.SetHasTag(ogg_.Valid());
+    if (!t.HasTag()) return;
+    t.SetArtist(ogg_.Artist());
+    t.SetTitle(ogg_.Title());
+    t.SetAlbum(ogg_.Album());
+    t.SetYear(ogg_.Date());
+    t.SetComment(ogg_.Comment());
+    t.SetTrackNumber(ogg_.Track());
+    t.SetGenre(ogg_.Genre());
+    t.SetUrl(ogg_.Url());
+    t.SetEncodedBy(ogg_.EncodedBy());
+  });
+}
+
+TrackRef Tvrl_multitag::ReadFlacTags(TByteSource& source) {
+  return ReadStreamTags([&](Ttrack& t) {
+    flac_.Load(source);
+    t.SetHasTag(flac_.Valid());
+    if (!t.HasTag()) return;
+    t.SetArtist(flac_.Artist());
+    t.SetTitle(flac_.Title());
+    t.SetAlbum(flac_.Album());
+    t.SetYear(flac_.Date());
+    t.SetComment(flac_.Comment());
+    t.SetGenre(flac_.Genre());
+    t.SetUrl(flac_.Url());
+    t.SetEncodedBy(flac_.EncodedBy());
+    t.SetTrackNumber(flac_.Track());
+  });
+}
+
+// WMA attributes carry no web address and no encoded-by text.
+TrackRef Tvrl_multitag::ReadWmaTags(TByteSource& source) {
+  return ReadStreamTags([&](Ttrack& t) {
+    wma_.Load(source);
+    t.SetHasTag(wma_.Valid());
+    if (!t.HasTag()) return;
+    t.SetArtist(wma_.Artist());
+    t.SetTitle(wma_.Title());
+    t.SetAlbum(wma_.Album());
+    t.SetYear(wma_.Year());
+    t.SetComment(wma_.Comment());
+    t.SetGenre(wma_.Genre());
+    t.SetTrackNumber(wma_.Track());
+  });
 }
 
 TrackRef Tvrl_multitag::ReadId3v1Tags(TByteSource& source) {

@@ -11,14 +11,16 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "metadata/formats/APEtag.h"
+#include "metadata/formats/FLACfile.h"
 #include "metadata/formats/ID3v1.h"
 #include "metadata/formats/ID3v2.h"
+#include "metadata/formats/OggVorbis.h"
+#include "metadata/formats/WMAfile.h"
 #include "metadata/vrl_byte_source.h"
 #include "playlist/class_track.h"
 
@@ -51,12 +53,6 @@ enum : int32_t {
   kTagKindsAll = 7,  // APE over ID3v2 over ID3v1
 };
 
-// The tags of a format that come with its stream. The reading gets the file's
-// bytes and returns a new record whose HasTag is the stream reader's validity
-// test; failures stay inside it. Tvrl_multitag then clears HasTag when artist
-// and title are both empty.
-using TTagReading = std::function<TrackRef(TByteSource& source)>;
-
 class Tvrl_multitag {
  public:
   // All TagKinds settings start at 0 (nothing read).
@@ -76,12 +72,6 @@ class Tvrl_multitag {
   void SetTagKindsOfr(int32_t code) { tagKinds_[kOfr] = code; }
   void SetTagKindsTta(int32_t code) { tagKinds_[kTta] = code; }
   void SetTagKindsWv(int32_t code) { tagKinds_[kWv] = code; }
-
-  // The readings for ".OGG", ".FLAC" and ".WMA", installed by whoever owns
-  // those stream readers. Without one, such a file gets the fresh record.
-  void SetOggReading(TTagReading reading) { oggReading_ = std::move(reading); }
-  void SetFlacReading(TTagReading reading) { flacReading_ = std::move(reading); }
-  void SetWmaReading(TTagReading reading) { wmaReading_ = std::move(reading); }
 
   // Makes a new current record whose FileName is path and remembers path.
   // False when no file exists at path. Otherwise reads the tags the
@@ -114,7 +104,13 @@ class Tvrl_multitag {
   TrackRef ReadId3v1Tags(TByteSource& source);
   TrackRef ReadId3v2Tags(TByteSource& source);
   TrackRef ReadApeTags(TByteSource& source);
-  TrackRef ReadStreamTags(const TTagReading& reading, TByteSource& source);
+  // The tags that come with an Ogg Vorbis, FLAC or WMA stream: HasTag is the
+  // stream reader's validity test, and the values are copied only when valid.
+  TrackRef ReadVorbisTags(TByteSource& source);
+  TrackRef ReadFlacTags(TByteSource& source);
+  TrackRef ReadWmaTags(TByteSource& source);
+  template <class Reading>
+  TrackRef ReadStreamTags(Reading reading);
   int32_t TagKindsFor(const std::string& upperExt) const;
 
   Tvrl_multicomposer* owner_;
@@ -124,7 +120,9 @@ class Tvrl_multitag {
   TID3v1 id3v1_;
   TID3v2 id3v2_;
   TAPETag ape_;
-  TTagReading oggReading_, flacReading_, wmaReading_;
+  TOggVorbis ogg_;
+  TFLACfile flac_;
+  TWMAfile wma_;
   TFileSource file_;  // reused, so its block buffers are allocated once
 };
 

@@ -296,28 +296,34 @@ TEST_F(MultitagTest, GetPicture) {
   EXPECT_THROW(tags.GetPicture("Other"), std::runtime_error);
 }
 
+// Ogg, FLAC and WMA files carry their tags in the stream: the stream reader's
+// validity decides HasTag, and a damaged stream still gives a record.
 TEST_F(MultitagTest, StreamTagReadings) {
-  TrackRef fromReading = NewTrack();
-  fromReading->SetHasTag(true);
-  fromReading->SetAlbum("only an album");
-  int calls = 0;
-  tags.SetOggReading([&](TByteSource& source) {
-    ++calls;
-    EXPECT_EQ(source.Size(), 3u);
-    return fromReading;
-  });
-  TrackRef t = Read("a.ogg", "Ogg");
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(t->Album(), "only an album");
-  EXPECT_FALSE(t->HasTag());  // artist and title empty
+  const std::string streams = std::string(VRL_TEST_DATA_DIR) + "/streams/";
+  struct Case {
+    const char* file;
+    const char* artist;
+    const char* title;
+  } cases[] = {
+      {"tone1s_q-1_tags.ogg", "Performer", "Titel"},
+      {"tone1s_8k_mono_tags.flac", "Artist", "Erster"},
+      {"tone1s_wmav2_tags.wma", "WMA Artist", "WMA Titel"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(tags.LoadFile(streams + c.file)) << c.file;
+    EXPECT_TRUE(tags.Track()->HasTag()) << c.file;
+    EXPECT_EQ(tags.Track()->Artist(), c.artist) << c.file;
+    EXPECT_EQ(tags.Track()->Title(), c.title) << c.file;
+  }
 
-  tags.SetFlacReading([](TByteSource&) -> TrackRef { throw std::runtime_error("broken"); });
-  t = Read("a.flac", "fLaC");
+  TrackRef t = Read("a.ogg", "OggS");  // not a valid stream
   EXPECT_FALSE(t->HasTag());
-
-  t = Read("a.wma", "WMA");  // no reading installed: the fresh record
+  EXPECT_EQ(t->Artist(), "");
+  t = Read("a.flac", "fLaC\x80");
   EXPECT_FALSE(t->HasTag());
-  EXPECT_EQ(t->FileName(), dir.File("a.wma"));
+  t = Read("a.wma", "WMA");
+  EXPECT_FALSE(t->HasTag());
+  EXPECT_EQ(t->FileName(), "");  // a reading's record gets its name from the composer
 }
 
 TEST_F(MultitagTest, LoadFromAnOpenSource) {

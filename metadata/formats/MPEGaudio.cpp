@@ -1,0 +1,297 @@
+#include "metadata/formats/MPEGaudio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vrl {
+
+namespace {
+
+constexpr uint8_t kMPEG1 = 3;
+constexpr uint8_t kLayerI = 3, kLayerII = 2;
+constexpr uint8_t kModeMono = 3;
+
+// kbit/s by [MPEG-1 or not][layer index][bit-rate index].
+constexpr uint16_t kBitRates[2][4][16] = {
+    {{0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0}},
+    {{0},
+     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+     {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0}}};
+
+// Hz by [version index][sample-rate index].
+constexpr uint16_t kSampleRates[4][4] = {
+    {11025, 12000, 8000, 0}, {0, 0, 0, 0}, {22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}};
+
+constexpr const char* kModeNames[5] = {"Stereo", "Joint Stereo", "Dual Channel", "Mono", "Unknown"};
+constexpr const char* kEncoderNames[8] = {"Unknown", "Xing",  "FhG",   "LAME",
+                                          "Blade",   "GoGo",  "Shine", "QDesign"};
+
+bool IsFrameHeader(const uint8_t* h) {
+  return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && ((h[1] >> 3) & 3) != 1 && ((h[1] >> 1) & 3) != 0 &&
+         (h[2] >> 4) != 15 && (h[2] >> 4) != 0 && ((h[2] >> 2) & 3) != 3 && (h[3] & 3) != 2;
+}
+
+TMPEGFrame DecodeHeader(const uint8_t* h) {
+  TMPEGFrame f;
+  std::copy(h, h + 4, f.Data.begin());
+  f.VersionID = (h[1] >> 3) & 3;
+  f.LayerID = (h[1] >> 1) & 3;
+  f.ProtectionBit = (h[1] & 1) == 0;
+  f.BitRateID = h[2] >> 4;
+  f.SampleRateID = (h[2] >> 2) & 3;
+  f.PaddingBit = (h[2] & 2) != 0;
+  f.PrivateBit = (h[2] & 1) != 0;
+  f.ModeID = h[3] >> 6;
+  f.ModeExtensionID = (h[3] >> 4) & 3;
+  f.CopyrightBit = (h[3] & 8) != 0;
+  f.OriginalBit = (h[3] & 4) != 0;
+  f.EmphasisID = h[3] & 3;
+  return f;
+}
+
+uint16_t TableBitRate(const TMPEGFrame& f) {
+  if (f.VersionID == 1) return 0;
+  return kBitRates[f.VersionID == kMPEG1 ? 1 : 0][f.LayerID][f.BitRateID];
+}
+
+uint16_t TableSampleRate(const TMPEGFrame& f) { return kSampleRates[f.VersionID][f.SampleRateID]; }
+
+// Bytes per frame per (bit/s ÷ Hz); eight times it is the samples per frame.
+int Coefficient(const TMPEGFrame& f) {
+  if (f.LayerID == kLayerI) return f.VersionID == kMPEG1 ? 48 : 24;
+  if (f.LayerID == kLayerII || f.VersionID == kMPEG1) return 144;
+  return 72;
+}
+
+int PaddingBytes(const TMPEGFrame& f) {
+  if (!f.PaddingBit) return 0;
+  return f.LayerID == kLayerI ? 4 : 1;
+}
+
+// Layer I frames are counted in slots of four bytes.
+uint32_t FrameLength(const TMPEGFrame& f) {
+  uint32_t rate = TableSampleRate(f);
+  if (rate == 0) return 0;
+  uint32_t bitRate = uint32_t(TableBitRate(f)) * 1000;
+  if (f.LayerID == kLayerI) return (12 * bitRate / rate + (f.PaddingBit ? 1 : 0)) * 4;
+  return uint32_t(Coefficient(f)) * bitRate / rate + (f.PaddingBit ? 1 : 0);
+}
+
+// Offset of a VBR header from the frame start: behind the side information.
+size_t VBRHeaderOffset(const TMPEGFrame& f) {
+  bool mono = f.ModeID == kModeMono;
+  if (f.VersionID == kMPEG1) return mono ? 21 : 36;
+  return mono ? 13 : 21;
+}
+
+std::string Prefix4(const std::string& s) { return s.substr(0, 4); }
+
+}  // namespace
+
+void TMPEGaudio::Reset() {
+  id3v1_.Reset();
+  id3v2_.Reset();
+  fileLength_ = 0;
+  frame_ = TMPEGFrame{};
+  vbr_ = TMPEGVBR{};
+  vendorID_.clear();
+  audioStart_ = 0;
+  audioEnd_ = 0;
+}
+
+bool TMPEGaudio::LoadFile(const std::string& path) {
+  TFileSource source;
+  if (!source.Open(path)) {
+    Reset();
+    return false;
+  }
+  return Load(source);
+}
+
+bool TMPEGaudio::Load(TByteSource& source) {
+  Reset();
+  bool ok = true;
+  bool haveID3v2 = id3v2_.Load(source);
+  bool haveID3v1 = id3v1_.Load(source);
+  if (haveID3v2 && haveID3v1) ok = Scan(source);
+  if (!frame_.Found) Reset();
+  return ok;
+}
+
+bool TMPEGaudio::Scan(TByteSource& source) {
+  fileLength_ = source.Size();
+  uint64_t offset = static_cast<uint64_t>(std::max<int32_t>(id3v2_.Size(), 0));
+  size_t got = 0;
+  if (!ReadBlock(source, offset, got)) return false;
+  bool found = SearchFrame();
+  SearchVendor(found ? 5u * frame_.Size : 0u);
+  while (!found && got == kBlockSize) {
+    offset += kBlockSize;
+    if (!ReadBlock(source, offset, got)) return false;
+    found = SearchFrame();
+  }
+  if (!found) return true;
+
+  frame_.Position += offset;
+  audioStart_ = frame_.Position;
+  uint64_t tags = id3v1_.TotalSize();
+  audioEnd_ = fileLength_ > tags ? fileLength_ - tags : 0;
+
+  if (vendorID_.empty()) {
+    // The block that ends where the ID3v1 tag begins; bytes before the start
+    // of the file count as zero.
+    uint64_t end = fileLength_ - std::min<uint64_t>(fileLength_, id3v1_.Exists() ? 128 : 0);
+    block_.fill(0);
+    uint64_t first = end > kBlockSize ? end - kBlockSize : 0;
+    size_t want = static_cast<size_t>(end - first);
+    if (source.ReadAt(first, block_.data() + (kBlockSize - want), want) != want) return false;
+    SearchVendor(5u * frame_.Size);
+  }
+  return true;
+}
+
+bool TMPEGaudio::ReadBlock(TByteSource& source, uint64_t offset, size_t& got) {
+  block_.fill(0);
+  got = source.ReadAt(offset, block_.data(), kBlockSize);
+  uint64_t available = offset < fileLength_ ? fileLength_ - offset : 0;
+  return got == std::min<uint64_t>(kBlockSize, available);
+}
+
+bool TMPEGaudio::SearchFrame() {
+  for (size_t p = 0; p <= kMaxFrameStart; ++p) {
+    const uint8_t* h = block_.data() + p;
+    if (!IsFrameHeader(h)) continue;
+    TMPEGFrame f = DecodeHeader(h);
+    uint32_t length = FrameLength(f);
+    // A frame counts only when another header follows it at its length.
+    if (length == 0 || p + length >= kBlockSize || !IsFrameHeader(h + length)) continue;
+    f.Found = true;
+    f.Position = p;
+    f.Size = static_cast<uint16_t>(length);
+    f.Xing = std::all_of(h + 4, h + 10, [](uint8_t b) { return b == 0; });
+    frame_ = f;
+    ReadVBR(p + VBRHeaderOffset(f));
+    return true;
+  }
+  return false;
+}
+
+// The Xing fields are each present only when the flag word says so; the
+// encoder's 8-byte vendor text follows the fields present.
+void TMPEGaudio::ReadVBR(size_t at) {
+  vbr_ = TMPEGVBR{};
+  const uint8_t* q = block_.data() + at;
+  if (std::memcmp(q, "Xing", 4) == 0) {
+    vbr_.Found = true;
+    vbr_.ID = "Xing";
+    uint32_t flags = GetU32BE(q + 4);
+    const uint8_t* p = q + 8;
+    if (flags & 1) vbr_.Frames = static_cast<int32_t>(GetU32BE(p)), p += 4;
+    if (flags & 2) vbr_.Bytes = static_cast<int32_t>(GetU32BE(p)), vbr_.BytesKnown = true, p += 4;
+    if (flags & 4) p += 100;
+    if (flags & 8) vbr_.Scale = p[3], p += 4;
+    vbr_.VendorID.assign(reinterpret_cast<const char*>(p), 8);
+  } else if (std::memcmp(q, "VBRI", 4) == 0) {
+    vbr_.Found = true;
+    vbr_.ID = "VBRI";
+    vbr_.Scale = q[9];
+    vbr_.Bytes = static_cast<int32_t>(GetU32BE(q + 10));
+    vbr_.BytesKnown = true;
+    vbr_.Frames = static_cast<int32_t>(GetU32BE(q + 14));
+  }
+}
+
+// Looks backwards from 8 bytes before the end of the block over
+// searchLength + 1 positions.
+void TMPEGaudio::SearchVendor(size_t searchLength) {
+  searchLength = std::min<size_t>(searchLength, kBlockSize - 8);
+  for (size_t i = 0; i <= searchLength; ++i) {
+    const char* at = reinterpret_cast<const char*>(block_.data() + kBlockSize - 8 - i);
+    if (std::memcmp(at, "LAME", 4) == 0) {
+      vendorID_.assign(at, 8);
+      return;
+    }
+    if (std::memcmp(at, "GOGO", 4) == 0) {
+      vendorID_ = "GOGO";
+      return;
+    }
+  }
+}
+
+int32_t TMPEGaudio::VBRBytes() const {
+  if (vbr_.BytesKnown) return vbr_.Bytes;
+  // Without a byte count the stream's own size stands in for it.
+  uint64_t size = audioEnd_ > audioStart_ ? audioEnd_ - audioStart_ : 0;
+  return static_cast<int32_t>(std::min<uint64_t>(size, INT32_MAX));
+}
+
+uint16_t TMPEGaudio::BitRate() const {
+  if (!frame_.Found) return 0;
+  if (!vbr_.Found || vbr_.Frames <= 0) return TableBitRate(frame_);
+  double perFrame = double(VBRBytes()) / vbr_.Frames - PaddingBytes(frame_);
+  double rate = perFrame * TableSampleRate(frame_) / Coefficient(frame_) / 1000;
+  if (!(rate > 0)) return 0;
+  // Kept in 16 bits.
+  return static_cast<uint16_t>(static_cast<int64_t>(std::nearbyint(std::min(rate, 1e9))));
+}
+
+uint16_t TMPEGaudio::SampleRate() const { return frame_.Found ? TableSampleRate(frame_) : 0; }
+
+double TMPEGaudio::Duration() const {
+  if (!frame_.Found) return 0;
+  uint16_t rate = TableSampleRate(frame_);
+  if (vbr_.Found && vbr_.Frames > 0) return rate ? double(vbr_.Frames) * Coefficient(frame_) * 8 / rate : 0;
+  uint16_t bitRate = TableBitRate(frame_);
+  if (bitRate == 0 || audioEnd_ <= audioStart_) return 0;
+  return double(audioEnd_ - audioStart_) * 8 / (double(bitRate) * 1000);
+}
+
+std::string TMPEGaudio::ChannelMode() const {
+  return frame_.Found ? kModeNames[std::min<uint8_t>(frame_.ModeID, 4)] : kModeNames[4];
+}
+
+int TMPEGaudio::EncoderID() const {
+  if (!frame_.Found) return 0;
+  std::string s = Prefix4(vendorID_);
+  int id;
+  if (vbr_.Found) {
+    std::string v = Prefix4(vbr_.VendorID);
+    id = 0;
+    if (v == "LAME") id = 3;
+    if (v == "GOGO") id = 5;
+    if (v == "MPGE") id = 5;
+    if (vbr_.ID == "Xing" && v != "LAME" && v != "GOGO" && v != "MPGE") id = 1;
+    if (vbr_.ID == "VBRI") id = 2;
+    if (s == "LAME") id = 3;
+    return id;
+  }
+  const TMPEGFrame& f = frame_;
+  id = 2;
+  if (f.OriginalBit && f.ProtectionBit) id = 3;
+  if (TableBitRate(f) <= 160 && f.ModeID == 0) id = 4;
+  if (f.CopyrightBit && f.OriginalBit && !f.ProtectionBit) id = 1;
+  if (f.Xing && f.OriginalBit) id = 1;
+  if (f.LayerID == kLayerII) id = 7;
+  if (f.ModeID == 2 && f.ProtectionBit) id = 6;
+  if (s == "LAME") id = 3;
+  if (s == "GOGO") id = 5;
+  return id;
+}
+
+std::string TMPEGaudio::Encoder() const {
+  int id = EncoderID();
+  std::string text = kEncoderNames[id];
+  if (id != 3) return text;
+  const std::string& source = vendorID_.empty() ? vbr_.VendorID : vendorID_;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (source.size() >= 8 && digit(source[4]) && source[5] == '.' && digit(source[6]) && digit(source[7]))
+    text.append(" ").append(source, 4, 4);
+  return text;
+}
+
+}  // namespace vrl

@@ -1,0 +1,199 @@
+#include "metadata/formats/WMAfile.h"
+
+#include <array>
+#include <cstring>
+
+#include "metadata/vrl_tag_text.h"
+#include "platform/text/vrl_text.h"
+
+namespace vrl {
+
+namespace {
+
+using Guid = std::array<uint8_t, 16>;
+
+// An ASF GUID from its textual form: the first three groups are stored
+// little-endian, the last two as written.
+constexpr Guid MakeGuid(const char (&text)[37]) {
+  auto hex = [](char c) -> uint8_t {
+    return static_cast<uint8_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  };
+  auto byteAt = [&](int i) { return static_cast<uint8_t>(hex(text[i]) << 4 | hex(text[i + 1])); };
+  constexpr int kOrder[16] = {6, 4, 2, 0, 11, 9, 16, 14, 19, 21, 24, 26, 28, 30, 32, 34};
+  Guid g{};
+  for (int i = 0; i < 16; ++i) g[i] = byteAt(kOrder[i]);
+  return g;
+}
+
+constexpr Guid kHeader = MakeGuid("75B22630-668E-11CF-A6D9-00AA0062CE6C");
+constexpr Guid kFileProperties = MakeGuid("8CABDCA1-A947-11CF-8EE4-00C00C205365");
+constexpr Guid kStreamProperties = MakeGuid("B7DC0791-A9B7-11CF-8EE6-00C00C205365");
+constexpr Guid kContentDescription = MakeGuid("75B22633-668E-11CF-A6D9-00AA0062CE6C");
+constexpr Guid kExtendedContentDescription = MakeGuid("D2D0A440-E307-11D2-97F0-00A0C95EA850");
+
+constexpr size_t kObjectHeaderSize = 24;  // GUID and 64-bit size
+constexpr size_t kMaxChars = 250;         // characters of any string that are kept
+constexpr uint32_t kTopBitRate = 320000;
+constexpr uint32_t kTopBytesPerSecond = 40000;
+
+bool Is(const uint8_t* guid, const Guid& g) { return std::memcmp(guid, g.data(), 16) == 0; }
+
+// A string of n bytes: at most 250 UTF-16LE characters, the rest skipped.
+std::u16string ReadWmaString(TByteCursor& c, uint32_t n) {
+  size_t chars = std::min<size_t>(n / 2, kMaxChars);
+  uint8_t raw[kMaxChars * 2];
+  c.Read(raw, chars * 2);
+  c.Skip(n - chars * 2);
+  std::u16string s(chars, u'\0');
+  for (size_t i = 0; i < chars; ++i) s[i] = static_cast<char16_t>(GetU16LE(raw + 2 * i));
+  return s;
+}
+
+std::u16string TrimControl(const std::u16string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= 32) ++b;
+  while (e > b && s[e - 1] <= 32) --e;
+  return s.substr(b, e - b);
+}
+
+}  // namespace
+
+void TWMAfile::Reset() {
+  valid_ = false;
+  fileSize_ = 0;
+  maxBitRate_ = 0;
+  bytesPerSecond_ = 0;
+  channels_ = 0;
+  sampleRate_ = 0;
+  duration_ = 0;
+  bitRate_ = 0;
+  for (std::u16string& t : texts_) t.clear();
+  for (std::string* s : {&title_, &artist_, &album_, &year_, &genre_, &comment_}) s->clear();
+  track_ = 0;
+}
+
+bool TWMAfile::LoadFile(const std::string& path) {
+  TFileSource source;
+  if (!source.Open(path)) {
+    Reset();
+    return false;
+  }
+  return Load(source);
+}
+
+bool TWMAfile::Load(TByteSource& source) {
+  Reset();
+  uint64_t size = source.Size();
+  TByteCursor c(source);
+  uint8_t guid[16];
+  if (!c.Read(guid, sizeof guid)) return false;
+  if (Is(guid, kHeader) && !ReadHeader(c)) {
+    Reset();
+    return false;
+  }
+  fileSize_ = size;
+  Finish();
+  return true;
+}
+
+bool TWMAfile::ReadHeader(TByteCursor& c) {
+  c.Skip(8);
+  uint32_t objects = c.U32LE();
+  c.Skip(2);
+  for (uint32_t i = 0; i < objects && c.Ok(); ++i) {
+    uint64_t start = c.Tell();
+    uint8_t guid[16];
+    c.Read(guid, sizeof guid);
+    uint32_t objectSize = c.U32LE();  // the low half of the 64-bit size
+    c.Skip(4);
+    if (c.Failed() || !ReadObject(c, start, guid)) return false;
+    // An object cannot be smaller than its own header; such a size would
+    // never move the walk forward.
+    if (objectSize < kObjectHeaderSize) break;
+    c.Seek(start + objectSize);
+  }
+  return c.Ok();
+}
+
+bool TWMAfile::ReadObject(TByteCursor& c, uint64_t start, const uint8_t* guid) {
+  if (Is(guid, kFileProperties)) {
+    c.Seek(start + 100);
+    maxBitRate_ = c.U32LE();
+  } else if (Is(guid, kStreamProperties)) {
+    // The WAVEFORMATEX fields of the type-specific data.
+    c.Seek(start + 80);
+    channels_ = static_cast<uint8_t>(c.U16LE());
+    sampleRate_ = c.U32LE();
+    bytesPerSecond_ = c.U32LE();
+  } else if (Is(guid, kContentDescription)) {
+    c.Seek(start + kObjectHeaderSize);
+    return ReadContentDescription(c);
+  } else if (Is(guid, kExtendedContentDescription)) {
+    c.Seek(start + kObjectHeaderSize);
+    return ReadExtendedContentDescription(c);
+  }
+  return c.Ok();
+}
+
+bool TWMAfile::ReadContentDescription(TByteCursor& c) {
+  uint16_t lengths[5];
+  for (uint16_t& n : lengths) n = c.U16LE();
+  // Title, author, rights notice, description, rating.
+  constexpr int kTargets[5] = {kTitle, kArtist, -1, kComment, -1};
+  for (int i = 0; i < 5; ++i) {
+    if (lengths[i] == 0) continue;
+    std::u16string s = ReadWmaString(c, lengths[i]);
+    if (kTargets[i] >= 0) texts_[kTargets[i]] = std::move(s);
+  }
+  return c.Ok();
+}
+
+bool TWMAfile::ReadExtendedContentDescription(TByteCursor& c) {
+  struct Name {
+    const char* name;
+    TextField field;
+  };
+  static constexpr Name kNames[] = {{"WM/TITLE", kTitle},       {"WM/AUTHOR", kArtist},
+                                    {"WM/ALBUMTITLE", kAlbum},  {"WM/TRACK", kTrack},
+                                    {"WM/YEAR", kYear},         {"WM/GENRE", kGenre},
+                                    {"WM/DESCRIPTION", kComment}};
+  uint16_t count = c.U16LE();
+  for (uint16_t i = 0; i < count && c.Ok(); ++i) {
+    std::string name = UpperAscii(Utf16ToUtf8(TrimControl(ReadWmaString(c, c.U16LE()))));
+    uint16_t type = c.U16LE();
+    uint16_t length = c.U16LE();
+    if (type != 0) {
+      c.Skip(length);
+      continue;
+    }
+    std::u16string value = ReadWmaString(c, length);
+    for (const Name& n : kNames)
+      if (name == n.name) texts_[n.field] = value;
+  }
+  return c.Ok();
+}
+
+void TWMAfile::Finish() {
+  valid_ = maxBitRate_ > 0 && maxBitRate_ <= kTopBitRate && (channels_ == 1 || channels_ == 2) &&
+           sampleRate_ >= 8000 && sampleRate_ <= 96000 && bytesPerSecond_ > 0 &&
+           bytesPerSecond_ <= kTopBytesPerSecond;
+  if (!valid_) {
+    Reset();
+    return;
+  }
+  duration_ = static_cast<double>(fileSize_) * 8 / maxBitRate_;
+  bitRate_ = static_cast<uint32_t>(uint64_t(bytesPerSecond_) * 8 / 1000);
+  std::string* outs[] = {&title_, &artist_, &album_, &year_, &genre_, &comment_};
+  for (int i = 0; i < kTrack; ++i) *outs[i] = Utf16ToUtf8(TrimControl(texts_[i]));
+  track_ = ParseTrackNumber(Utf16ToUtf8(TrimControl(texts_[kTrack])));
+}
+
+std::string TWMAfile::ChannelMode() const {
+  switch (channels_) {
+    case 1: return "Mono";
+    case 2: return "Stereo";
+    default: return "Unknown";
+  }
+}
+
+}  // namespace vrl

@@ -1,0 +1,40 @@
+#include "metadata/vrl_multicomposer.h"
+
+namespace vrl {
+
+bool Tvrl_multicomposer::LoadFile(const std::string& path) {
+  path_ = path;
+  source_.Close();
+  bytesRead_ = 0;
+  bool tagsRead;
+  if (source_.Open(path)) {
+    tagsRead = tags_.LoadFile(path, source_);
+  } else {
+    TMemorySource unreadable;  // missing, or its bytes cannot be had
+    tagsRead = tags_.LoadFile(path, unreadable);
+  }
+  bool infoSet = info_.SetFileName(path);
+  bytesRead_ = source_.BytesRead();
+  if (!(tagsRead && infoSet)) source_.Close();  // no Compose follows
+  return tagsRead && infoSet;
+}
+
+TrackRef Tvrl_multicomposer::Compose() {
+  TrackRef track = tags_.Track();
+  // The source is open from LoadFile; a second Compose reads the file anew.
+  TrackRef info = source_.IsOpen() ? info_.ReadInfo(source_) : info_.ReadInfo();
+  if (info) {
+    track->SetBitrate(info->Bitrate());
+    track->SetSampleRate(info->SampleRate());
+    track->SetDurationText(info->DurationText());
+    track->SetDuration(info->Duration());
+    track->SetEncoder(info->Encoder());
+    track->SetChannelMode(info->ChannelMode());
+  }
+  track->SetFileName(path_);
+  if (source_.IsOpen()) bytesRead_ = source_.BytesRead();
+  source_.Close();
+  return track;
+}
+
+}  // namespace vrl

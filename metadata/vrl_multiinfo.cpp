@@ -1,0 +1,127 @@
+#include "metadata/vrl_multiinfo.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "platform/files/vrl_files.h"
+#include "platform/text/vrl_text.h"
+
+namespace vrl {
+
+std::string FormatFractionalKbps(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+int32_t RoundDuration(double seconds) {
+  if (!(seconds > 0)) return 0;
+  if (seconds >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(std::nearbyint(seconds));
+}
+
+int32_t RoundMpegDuration(double seconds) {
+  if (!(seconds > 0)) return 0;
+  if (seconds >= 2147483647.0) return INT32_MAX;
+  // Through the text of one fractional digit, as it is displayed.
+  char text[32];
+  auto written = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 1);
+  double tenths = 0;
+  std::from_chars(text, written.ptr, tenths);
+  return RoundDuration(tenths);
+}
+
+std::string FormatDuration(int32_t seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
+  return text;
+}
+
+namespace {
+
+void SetTechnical(Ttrack& track, std::string bitrate, uint32_t sampleRate, int32_t duration,
+                  std::string encoder, std::string channelMode) {
+  track.SetBitrate(std::move(bitrate));
+  track.SetSampleRate(std::to_string(sampleRate));
+  track.SetDuration(duration);
+  track.SetDurationText(FormatDuration(duration));
+  track.SetEncoder(std::move(encoder));
+  track.SetChannelMode(std::move(channelMode));
+}
+
+}  // namespace
+
+bool Tvrl_multiinfo::SetFileName(const std::string& path) {
+  if (!FileExists(path)) return false;
+  path_ = path;
+  hasPath_ = true;
+  return true;
+}
+
+TrackRef Tvrl_multiinfo::ReadInfo() {
+  if (!hasPath_) return nullptr;
+  TFileSource source;
+  if (!source.Open(path_)) {
+    TrackRef track = NewTrack();
+    track->SetFileName(path_);
+    return track;
+  }
+  return ReadInfo(source);
+}
+
+TrackRef Tvrl_multiinfo::ReadInfo(TByteSource& source) {
+  if (!hasPath_) return nullptr;
+  TrackRef track = NewTrack();
+  track->SetFileName(path_);
+  try {
+    Fill(*track, source, UpperAscii(ExtractFileExt(path_)));
+  } catch (const std::exception&) {
+    // The record keeps what was set before the failure.
+  }
+  return track;
+}
+
+void Tvrl_multiinfo::Fill(Ttrack& track, TByteSource& source, const std::string& ext) {
+  using std::to_string;
+  if (ext == ".AAC") {
+    if (!aac_.Load(source)) return;
+    auto kbps = static_cast<int64_t>(std::nearbyint(aac_.BitRate() / 1000.0));
+    SetTechnical(track, to_string(kbps), aac_.SampleRate(), RoundDuration(aac_.Duration()), "",
+                 to_string(aac_.Channels()));
+  } else if (ext == ".APE") {
+    if (!monkey_.Load(source)) return;
+    SetTechnical(track, FormatFractionalKbps(monkey_.BitRate()), monkey_.SampleRate(),
+                 RoundDuration(monkey_.Duration()), "", to_string(monkey_.Channels()));
+  } else if (ext == ".FLAC") {
+    if (!flac_.Load(source)) return;
+    SetTechnical(track, to_string(flac_.BitRate()), flac_.SampleRate(), RoundDuration(flac_.Duration()),
+                 flac_.EncodedBy(), flac_.ChannelMode());
+  } else if (ext == ".OGG") {
+    if (!ogg_.Load(source)) return;
+    SetTechnical(track, to_string(ogg_.BitRate()), ogg_.SampleRate(), RoundDuration(ogg_.Duration()),
+                 ogg_.Encoder(), ogg_.ChannelMode());
+  } else if (ext == ".MP1" || ext == ".MP2" || ext == ".MP3") {
+    if (!mpeg_.Load(source)) return;
+    SetTechnical(track, to_string(mpeg_.BitRate()), mpeg_.SampleRate(),
+                 RoundMpegDuration(mpeg_.Duration()), mpeg_.Encoder(), mpeg_.ChannelMode());
+  } else if (ext == ".MPC" || ext == ".MPP" || ext == ".MP+") {
+    if (!mpc_.Load(source)) return;
+    SetTechnical(track, to_string(mpc_.BitRate()), mpc_.SampleRate(), RoundDuration(mpc_.Duration()),
+                 mpc_.EncoderVersion(), mpc_.ChannelMode());
+  } else if (ext == ".TTA") {
+    if (!tta_.Load(source)) return;
+    SetTechnical(track, FormatFractionalKbps(tta_.BitRate()), tta_.SampleRate(),
+                 RoundDuration(tta_.Duration()), "", to_string(tta_.Channels()));
+  } else if (ext == ".WMA") {
+    if (!wma_.Load(source)) return;
+    SetTechnical(track, to_string(wma_.BitRate()), wma_.SampleRate(), RoundDuration(wma_.Duration()), "",
+                 wma_.ChannelMode());
+  } else if (ext == ".WAV") {
+    if (!wav_.Load(source)) return;
+    SetTechnical(track, "", wav_.SampleRate(), RoundDuration(wav_.Duration()), "", wav_.ChannelMode());
+  }
+}
+
+}  // namespace vrl

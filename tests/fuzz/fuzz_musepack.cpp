@@ -1,0 +1,17 @@
+// libFuzzer target: the Musepack reader over arbitrary bytes, one reader reused for
+// every input as the program reuses it.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "metadata/formats/Musepack.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static vrl::TMPEGplus reader;
+  vrl::TMemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
+  reader.Load(source);
+  volatile double sink = reader.Duration() + reader.BitRate() +
+                        double(reader.ChannelMode().size() + reader.EncoderVersion().size());
+  (void)sink;
+  return 0;
+}

@@ -1,0 +1,18 @@
+// libFuzzer target: the Ogg Vorbis reader over arbitrary bytes, one reader reused for
+// every input as the program reuses it.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "metadata/formats/OggVorbis.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static vrl::TOggVorbis reader;
+  vrl::TMemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
+  reader.Load(source);
+  volatile double sink = reader.Duration() + reader.BitRate() + reader.Valid() + reader.Track() +
+                        double(reader.Encoder().size() + reader.ChannelMode().size() + reader.Artist().size() +
+                               reader.Comment().size());
+  (void)sink;
+  return 0;
+}

@@ -1,0 +1,16 @@
+// libFuzzer target: the RIFF WAVE reader over arbitrary bytes, one reader reused for
+// every input as the program reuses it.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "metadata/formats/WAVfile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static vrl::TWAVfile reader;
+  vrl::TMemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
+  reader.Load(source);
+  volatile double sink = reader.Duration() + reader.SampleCount() + double(reader.ChannelMode().size());
+  (void)sink;
+  return 0;
+}

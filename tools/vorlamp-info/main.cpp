@@ -1,0 +1,128 @@
+// vorlamp-info [--json] FILE...
+//
+// Prints, for each file, the record the player puts in a playlist row when
+// the file is added: the composer's LoadFile and Compose with every tag-kind
+// group set to read ID3v1, ID3v2 and APE, or only the path when LoadFile
+// fails. Without --json a readable block per file; with --json one array of
+// objects keyed like the tabset's track attributes. A file that does not
+// exist is reported on standard error and makes the exit status 1.
+
+#include <clocale>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "metadata/vrl_multicomposer.h"
+#include "platform/files/vrl_files.h"
+
+namespace {
+
+using vrl::TrackRef;
+
+constexpr int kAllTagKinds = 7;
+
+nlohmann::ordered_json ToJson(const vrl::Ttrack& t) {
+  nlohmann::ordered_json o;
+  o["valid"] = t.HasTag();
+  o["artist"] = t.Artist();
+  o["title"] = t.Title();
+  o["album"] = t.Album();
+  o["year"] = t.Year();
+  o["comment"] = t.Comment();
+  o["track"] = t.TrackNumber();
+  o["genre"] = t.Genre();
+  o["web"] = t.Url();
+  o["encodedby"] = t.EncodedBy();
+  o["bitrate"] = t.Bitrate();
+  o["frequency"] = t.SampleRate();
+  o["playtimeformated"] = t.DurationText();
+  o["playtimeseconds"] = t.Duration();
+  o["encoder"] = t.Encoder();
+  o["channels"] = t.ChannelMode();
+  o["path"] = t.FileName();
+  return o;
+}
+
+void PrintBlock(const vrl::Ttrack& t) {
+  std::cout << "path: " << t.FileName() << "\n"
+            << "  valid: " << (t.HasTag() ? "true" : "false") << "\n"
+            << "  artist: " << t.Artist() << "\n"
+            << "  title: " << t.Title() << "\n"
+            << "  album: " << t.Album() << "\n"
+            << "  year: " << t.Year() << "\n"
+            << "  comment: " << t.Comment() << "\n"
+            << "  track: " << int(t.TrackNumber()) << "\n"
+            << "  genre: " << t.Genre() << "\n"
+            << "  web: " << t.Url() << "\n"
+            << "  encodedby: " << t.EncodedBy() << "\n"
+            << "  bitrate: " << t.Bitrate() << "\n"
+            << "  frequency: " << t.SampleRate() << "\n"
+            << "  playtime: " << t.DurationText() << " (" << t.Duration() << " s)\n"
+            << "  encoder: " << t.Encoder() << "\n"
+            << "  channels: " << t.ChannelMode() << "\n";
+}
+
+int Usage() {
+  std::cerr << "usage: vorlamp-info [--json] FILE...\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Fractional bit rates use the user's decimal separator, as in the player.
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "");
+
+  bool json = false;
+  std::vector<std::string> paths;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (options && arg == "--json") json = true;
+    else if (options && arg == "--") options = false;
+    else if (options && arg.size() > 1 && arg[0] == '-') return Usage();
+    else paths.push_back(arg);
+  }
+  if (paths.empty()) return Usage();
+
+  vrl::Tvrl_multicomposer composer;
+  vrl::Tvrl_multitag& tags = composer.TagReader();
+  tags.SetTagKindsMpeg(kAllTagKinds);
+  tags.SetTagKindsAac(kAllTagKinds);
+  tags.SetTagKindsApe(kAllTagKinds);
+  tags.SetTagKindsMpc(kAllTagKinds);
+  tags.SetTagKindsOfr(kAllTagKinds);
+  tags.SetTagKindsTta(kAllTagKinds);
+  tags.SetTagKindsWv(kAllTagKinds);
+
+  int status = 0;
+  nlohmann::ordered_json all = nlohmann::ordered_json::array();
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    TrackRef track;
+    if (composer.LoadFile(path)) {
+      track = composer.Compose();
+    } else {
+      track = vrl::NewTrack();
+      track->SetFileName(path);
+      std::cerr << "vorlamp-info: " << path
+                << (vrl::FileExists(path) ? ": cannot be read\n" : ": no such file\n");
+      status = 1;
+    }
+    if (json) {
+      all.push_back(ToJson(*track));
+    } else {
+      if (i > 0) std::cout << "\n";
+      PrintBlock(*track);
+    }
+  }
+  // Texts that are not valid UTF-8 (a raw vendor string, a path) are
+  // written with replacement characters rather than failing the output.
+  if (json) std::cout << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  std::cout.flush();
+  return std::cout.good() ? status : 1;
+}
