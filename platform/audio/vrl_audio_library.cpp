@@ -116,20 +116,13 @@ bool TAudioLibrary::PluginFree(TPluginHandle plugin) {
 
 // ---- streams ----
 
-TStreamHandle TAudioLibrary::StreamCreateFile(const std::string& path) {
-  std::vector<std::shared_ptr<TDecoderModule>> decoders;
-  uint32_t rate;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!initialised_) return 0;
-    rate = rate_;
-    decoders.push_back(builtIn_);
-    for (const auto& p : plugins_) decoders.push_back(p->module);
-  }
-  return AddStream(TAudioStream::Open(decoders, path, false, rate));
-}
+TStreamHandle TAudioLibrary::StreamCreateFile(const std::string& path) { return CreateStream(path, false); }
 
-TStreamHandle TAudioLibrary::StreamCreateUrl(const std::string& url) {
+TStreamHandle TAudioLibrary::StreamCreateUrl(const std::string& url) { return CreateStream(url, true); }
+
+// The decoders are collected under the lock; opening (which may wait on the
+// network) runs without it.
+TStreamHandle TAudioLibrary::CreateStream(const std::string& name, bool isUrl) {
   std::vector<std::shared_ptr<TDecoderModule>> decoders;
   uint32_t rate;
   {
@@ -139,7 +132,7 @@ TStreamHandle TAudioLibrary::StreamCreateUrl(const std::string& url) {
     decoders.push_back(builtIn_);
     for (const auto& p : plugins_) decoders.push_back(p->module);
   }
-  return AddStream(TAudioStream::Open(decoders, url, true, rate));
+  return AddStream(TAudioStream::Open(decoders, name, isUrl, rate));
 }
 
 TStreamHandle TAudioLibrary::AddStream(std::unique_ptr<TAudioStream> stream) {

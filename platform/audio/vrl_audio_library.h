@@ -150,6 +150,7 @@ class TAudioLibrary {
   struct TSyncEvent;
 
   TMixerChannel* Find(TStreamHandle stream) const;
+  TStreamHandle CreateStream(const std::string& name, bool isUrl);
   TStreamHandle AddStream(std::unique_ptr<TAudioStream> stream);
   void Mix(float* out, size_t frames);
   static void PostEvent(void* self, const TMixerSync& sync, TStreamHandle stream);

@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "playlist_files/vrl_playlist_manager.h"
+#include "tests/playlist_files/track_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace vrl {
 namespace {
 
-std::vector<std::string> Paths(const TTrackArray& tracks) {
-  std::vector<std::string> paths;
-  for (const TrackRef& t : tracks) paths.push_back(t->FileName());
-  return paths;
-}
+using test::Paths;
 
 TEST(PlaylistManager, EachFormatReadsBackWhatItWrote) {
   test::TempDir dir;

@@ -8,16 +8,13 @@
 
 #include "playlist_files/vrl_playlist_m3u.h"
 #include "playlist_files/vrl_playlist_pls.h"
+#include "tests/playlist_files/track_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace vrl {
 namespace {
 
-std::vector<std::string> Paths(const TTrackArray& tracks) {
-  std::vector<std::string> paths;
-  for (const TrackRef& t : tracks) paths.push_back(t->FileName());
-  return paths;
-}
+using test::Paths;
 
 TTrackArray TracksOf(const std::vector<std::string>& paths) {
   TTrackArray tracks;
