@@ -27,7 +27,9 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
 bool TFileHandle::Open(const std::string& path) {
   Close();
   error_ = 0;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a pipe or device named like a file is refused below
+  // instead of waiting for a writer; reads of regular files are unaffected.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) {
     error_ = errno;
     return false;

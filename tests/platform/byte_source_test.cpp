@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <numeric>
 
@@ -57,11 +58,14 @@ TEST(ByteSource, CacheServesRepeatedSmallReads) {
   EXPECT_EQ(src.BytesRead(), TFileSource::kBlockSize + (100000 % TFileSource::kBlockSize));
 }
 
-TEST(ByteSource, OpenFailsForMissingFilesAndFolders) {
+TEST(ByteSource, OpenFailsForMissingFilesFoldersAndPipes) {
   test::TempDir dir;
   TFileSource src;
   EXPECT_FALSE(src.Open(dir.File("missing")));
   EXPECT_FALSE(src.Open(dir.Path()));
+  // A pipe without a writer would block a plain open for ever.
+  ASSERT_EQ(::mkfifo(dir.File("pipe.mp3").c_str(), 0600), 0);
+  EXPECT_FALSE(src.Open(dir.File("pipe.mp3")));
   EXPECT_EQ(src.Size(), 0u);
   char c;
   EXPECT_EQ(src.ReadAt(0, &c, 1), 0u);
