@@ -1,5 +1,7 @@
 #include "metadata/vrl_multicomposer.h"
 
+#include "platform/files/vrl_files.h"
+
 namespace vrl {
 
 bool Tvrl_multicomposer::LoadFile(const std::string& path) {
@@ -7,10 +9,11 @@ bool Tvrl_multicomposer::LoadFile(const std::string& path) {
   source_.Close();
   bytesRead_ = 0;
   bool tagsRead;
-  if (source_.Open(path)) {
+  // Only a regular file is opened: opening a pipe would wait for a writer.
+  if (FileExists(path) && source_.Open(path)) {
     tagsRead = tags_.LoadFile(path, source_);
   } else {
-    TMemorySource unreadable;  // missing, or its bytes cannot be had
+    TMemorySource unreadable;  // missing, no file, or its bytes cannot be had
     tagsRead = tags_.LoadFile(path, unreadable);
   }
   bool infoSet = info_.SetFileName(path);

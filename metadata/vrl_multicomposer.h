@@ -26,7 +26,8 @@ class Tvrl_multicomposer {
 
   // Stores path, then hands the file to the tag reader and to the
   // information reader, always both; true only when both succeed (false when
-  // no file exists at path).
+  // no regular file exists at path; folders, pipes and devices are not
+  // opened).
   bool LoadFile(const std::string& path);
   // After a LoadFile that returned true: the tag reader's record with the
   // technical fields (Bitrate, SampleRate, DurationText, Duration, Encoder,

@@ -87,7 +87,9 @@ void Tvrl_multiinfo::Fill(Ttrack& track, TByteSource& source, const std::string&
   using std::to_string;
   if (ext == ".AAC") {
     if (!aac_.Load(source)) return;
-    auto kbps = static_cast<int64_t>(std::nearbyint(aac_.BitRate() / 1000.0));
+    // To the nearest whole kbit/s, an exact half upwards (128,500 bit/s gives
+    // 129), unlike the readers' own roundings, which go to the even neighbour.
+    uint64_t kbps = (uint64_t{aac_.BitRate()} + 500) / 1000;
     SetTechnical(track, to_string(kbps), aac_.SampleRate(), RoundDuration(aac_.Duration()), "",
                  to_string(aac_.Channels()));
   } else if (ext == ".APE") {

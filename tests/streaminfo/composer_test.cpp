@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "metadata/vrl_multicomposer.h"
 #include "tests/streaminfo/stream_bytes.h"
@@ -113,6 +121,23 @@ TEST_F(Composer, FilesWithoutReaderOrTags) {
   EXPECT_FALSE(composer_.LoadFile(dir_.File("missing.mp3")));
   EXPECT_FALSE(composer_.LoadFile(dir_.Path()));  // a folder
 }
+
+#if defined(__unix__)
+// A pipe is no file and is not opened: opening it would wait for a writer.
+// Should the load wait all the same, a writer releases it and the test fails.
+TEST_F(Composer, APipeIsNotOpened) {
+  const std::string pipe = dir_.File("pipe.mp3");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [&] { return composer_.LoadFile(pipe); });
+  for (int tries = 0; loading.wait_for(std::chrono::seconds(2)) != std::future_status::ready; ++tries) {
+    if (tries == 0) ADD_FAILURE() << "the pipe was opened";
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_FALSE(loading.get());
+  EXPECT_EQ(composer_.TagReader().Track()->FileName(), pipe);
+}
+#endif
 
 TEST_F(Composer, ComposeTwiceReadsTheFileAgain) {
   std::string path = test::DataFile("tone1s_vbr_mono_lame.mp3");

@@ -152,11 +152,21 @@ TEST_F(MultiInfo, FractionalAndRoundedBitRates) {
   t = Read(dir_.Write("b.tta", tta2));
   EXPECT_EQ(t->Bitrate(), "873.5");
 
-  for (auto [length, kbps] : {std::pair{372u, "128"}, std::pair{370u, "127"}}) {
-    std::string adts = test::AdtsHeader(length, 4, 2, false);
+  struct AacCase {
+    uint32_t length;
+    uint8_t rateIndex;
+    const char* kbps;
+  } aacCases[] = {
+      {372, 4, "128"},    // 128,166 bit/s at 44100 Hz
+      {370, 4, "127"},    // 127,477 bit/s
+      {2056, 11, "129"},  // exactly 128,500 bit/s at 8000 Hz: a half goes up
+      {2072, 11, "130"},  // 129,500 bit/s
+  };
+  for (const AacCase& c : aacCases) {
+    std::string adts = test::AdtsHeader(c.length, c.rateIndex, 2, false);
     adts.resize(10000, 'a');
     t = Read(dir_.Write("c.aac", adts));
-    EXPECT_EQ(t->Bitrate(), kbps) << length;  // 128,166 and 127,477 bit/s
+    EXPECT_EQ(t->Bitrate(), c.kbps) << c.length;
     EXPECT_EQ(t->ChannelMode(), "2");
   }
 }

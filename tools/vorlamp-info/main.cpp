@@ -4,11 +4,13 @@
 // the file is added: the composer's LoadFile and Compose with every tag-kind
 // group set to read ID3v1, ID3v2 and APE, or only the path when LoadFile
 // fails. Without --json a readable block per file; with --json one array of
-// objects keyed like the tabset's track attributes. A file that does not
-// exist is reported on standard error and makes the exit status 1.
+// objects keyed like the tabset's track attributes. A path that is missing
+// or no regular file (a folder, a pipe: neither is opened) is reported on
+// standard error and makes the exit status 1.
 
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -109,8 +111,11 @@ int main(int argc, char** argv) {
     } else {
       track = vrl::NewTrack();
       track->SetFileName(path);
-      std::cerr << "vorlamp-info: " << path
-                << (vrl::FileExists(path) ? ": cannot be read\n" : ": no such file\n");
+      std::error_code error;
+      const char* why = vrl::FileExists(path)                   ? ": cannot be read\n"
+                        : std::filesystem::exists(path, error) ? ": not a regular file\n"
+                                                               : ": no such file\n";
+      std::cerr << "vorlamp-info: " << path << why;
       status = 1;
     }
     if (json) {
