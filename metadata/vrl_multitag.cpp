@@ -123,8 +123,10 @@ bool Tvrl_multitag::LoadFile(const std::string& path) {
   track_ = NewTrack();
   track_->SetFileName(path);
   path_ = path;
+  // The existence test comes first: it also keeps pipes and devices, which
+  // are no files, from being opened (opening a pipe waits for a writer).
+  if (!FileExists(path)) return false;
   if (!file_.Open(path)) {
-    if (!FileExists(path)) return false;
     TMemorySource unreadable;  // exists, but its bytes cannot be had: no tags
     return ReadTags(path, unreadable);
   }

@@ -74,7 +74,8 @@ class Tvrl_multitag {
   void SetTagKindsWv(int32_t code) { tagKinds_[kWv] = code; }
 
   // Makes a new current record whose FileName is path and remembers path.
-  // False when no file exists at path. Otherwise reads the tags the
+  // False when no regular file exists at path (folders, pipes and devices
+  // count as none and are not opened). Otherwise reads the tags the
   // extension asks for and makes their merged record the current one (a
   // record made by reading carries no FileName; the composer sets it), then
   // returns true, whether or not tags were found (that is HasTag). ".WAV",

@@ -341,14 +341,18 @@ bool TID3v2Class::ReadFrames(TByteSource& source, uint64_t pos, uint64_t framesE
 
 namespace {
 
-// Whether a frame may end at pos: the end of the frames, the next frame's
-// identifier, or padding (ten zero bytes, or zeros up to the end).
+// Whether a frame may end at pos: the end of the frames, a frame header that
+// fits in the frames, or padding (ten zero bytes, or zeros up to the end).
+// The header's size is checked too, as the smaller syncsafe reading: four
+// identifier characters alone turn up inside texts ("ABCD", "1999"), and
+// their "size" then reaches far beyond the tag.
 bool IsFrameBoundary(TByteSource& source, uint64_t pos, uint64_t framesEnd) {
   if (pos == framesEnd) return true;
   if (pos > framesEnd) return false;
   uint8_t b[kHeaderSize];
   const size_t n = source.ReadAt(pos, b, static_cast<size_t>(std::min<uint64_t>(kHeaderSize, framesEnd - pos)));
-  if (n >= 4 && std::all_of(b, b + 4, IsIdChar)) return true;
+  if (n == kHeaderSize && std::all_of(b, b + 4, IsIdChar))
+    return GetSyncSafe32(b + 4) <= framesEnd - pos - kHeaderSize;
   return n > 0 && std::all_of(b, b + n, [](uint8_t c) { return c == 0; });
 }
 

@@ -33,7 +33,8 @@ class TUnicodeFileStream : public TByteSource {
 
   // Opens fileName. Throws std::runtime_error "Cannot create file <path>" for
   // the create mode and "Cannot open file <path>" when the file cannot be
-  // opened with the access asked for. The file closes with the stream.
+  // opened with the access asked for or is no regular file (a folder, pipe
+  // or device). The file closes with the stream.
   TUnicodeFileStream(const std::string& fileName, uint16_t mode);
 
   const std::string& FileName() const { return fileName_; }

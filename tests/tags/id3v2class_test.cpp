@@ -139,20 +139,28 @@ TEST(ID3v2Class, EachTextStartsLittleEndian) {
 // ID3v2.4 sizes are syncsafe; a plain size in a 2.4 tag is taken where only
 // it leads to the next frame or the end of the frames. 2.3 sizes are plain.
 TEST(ID3v2Class, FrameSizesOfBigFrames) {
-  const std::string longComment = TextBody(0, "eng" + z + std::string(300, 'c'));
+  const std::string text(300, 'c');
+  const std::string longComment = TextBody(0, "eng" + z + text);
+  // A body of 305 bytes: plain 00 00 01 31, read syncsafe 177. Text that
+  // looks like a frame identifier stands at body offset 177.
+  const std::string idLike = text.substr(0, 172) + "ABCDEFGH1999" + text.substr(0, 116);
   const std::string title = Frame("TIT2", TextBody(0, "After"), 4);
   struct Case {
     const char* what;
     std::string bytes;
+    std::string comment;
   } cases[] = {
-      {"2.3 plain", Tag(3, Frame("COMM", longComment, 3) + Frame("TIT2", TextBody(0, "After"))) + Audio()},
-      {"2.4 syncsafe", Tag(4, Frame("COMM", longComment, 4) + title) + Audio()},
+      {"2.3 plain", Tag(3, Frame("COMM", longComment, 3) + Frame("TIT2", TextBody(0, "After"))) + Audio(), text},
+      {"2.4 syncsafe", Tag(4, Frame("COMM", longComment, 4) + title) + Audio(), text},
       {"2.4 syncsafe before padding", Tag(4, Frame("TIT2", TextBody(0, "After"), 4) + Frame("COMM", longComment, 4),
                                           64) +
-                                          Audio()},
-      {"2.4 plain, next frame", Tag(4, Frame("COMM", longComment, 4, true) + title) + Audio()},
-      {"2.4 plain, then padding", Tag(4, title + Frame("COMM", longComment, 4, true), 64) + Audio()},
-      {"2.4 plain, last frame", Tag(4, title + Frame("COMM", longComment, 4, true)) + Audio()},
+                                          Audio(),
+       text},
+      {"2.4 plain, next frame", Tag(4, Frame("COMM", longComment, 4, true) + title) + Audio(), text},
+      {"2.4 plain, then padding", Tag(4, title + Frame("COMM", longComment, 4, true), 64) + Audio(), text},
+      {"2.4 plain, last frame", Tag(4, title + Frame("COMM", longComment, 4, true)) + Audio(), text},
+      {"2.4 plain, identifier-like text at the syncsafe end",
+       Tag(4, Frame("COMM", TextBody(0, "eng" + z + idLike), 4, true) + title, 32) + Audio(), idLike},
   };
   for (const Case& c : cases) {
     TMemorySource src(c.bytes);
@@ -161,7 +169,7 @@ TEST(ID3v2Class, FrameSizesOfBigFrames) {
     std::vector<std::string> ids = Ids(tag);
     ASSERT_EQ(ids.size(), 2u) << c.what;
     const size_t comm = ids[0] == "COMM" ? 0 : 1;
-    EXPECT_EQ(As<TCOMMTag>(tag, comm).Text(), std::string(300, 'c')) << c.what;
+    EXPECT_EQ(As<TCOMMTag>(tag, comm).Text(), c.comment) << c.what;
     EXPECT_EQ(As<TTxxxTag>(tag, 1 - comm).Text(), "After") << c.what;
   }
 }

@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <stdexcept>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "metadata/vrl_multitag.h"
 #include "tests/support/temp_dir.h"
@@ -53,6 +62,26 @@ TEST_F(MultitagTest, FilesWithoutTagKinds) {
   EXPECT_FALSE(tags.LoadFile(dir.Path()));  // a folder is no file
   EXPECT_EQ(tags.Track()->FileName(), dir.Path());
 }
+
+#if defined(__unix__)
+// A pipe is no file: it is neither read nor opened, since opening it would
+// wait for a writer. Should a reading wait all the same, a writer releases it.
+TEST_F(MultitagTest, APipeIsNotOpened) {
+  const std::string pipe = dir.File("pipe.mp3");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto bounded = [&pipe](const std::function<void()>& reading) {
+    auto done = std::async(std::launch::async, reading);
+    for (int tries = 0; done.wait_for(std::chrono::seconds(2)) != std::future_status::ready; ++tries) {
+      if (tries == 0) ADD_FAILURE() << "the pipe was opened";
+      const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+    done.get();
+  };
+  bounded([&] { EXPECT_FALSE(tags.LoadFile(pipe)); });
+  bounded([&] { EXPECT_THROW(tags.GetPicture("Other"), std::runtime_error); });
+}
+#endif
 
 // One file carries all three kinds; each code reads and ranks its own.
 TEST_F(MultitagTest, TagKindsCodes) {
