@@ -23,15 +23,6 @@ std::string StoredText(const std::string& bytes) {
   return Cp1252ToUtf8(bytes);
 }
 
-std::string FirstChars(const std::string& utf8, size_t count) {
-  size_t i = 0;
-  for (size_t seen = 0; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-    if (seen++ == count) break;
-  }
-  return utf8.substr(0, i);
-}
-
 // "(17)Rock" gives "Rock" and "(17)" nothing; numbers are not turned into names.
 std::string GenreWithoutReference(std::string text) {
   if (!text.empty() && text[0] == '(') {

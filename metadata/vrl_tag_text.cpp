@@ -40,4 +40,14 @@ uint8_t ParseTrackNumber(std::string_view text) {
   return static_cast<uint8_t>(value);
 }
 
+
+std::string FirstChars(const std::string& utf8, size_t count) {
+  size_t i = 0;
+  for (size_t seen = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+    if (seen++ == count) break;
+  }
+  return utf8.substr(0, i);
+}
+
 }  // namespace vrl

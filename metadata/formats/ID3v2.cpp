@@ -68,15 +68,6 @@ std::string_view AfterDescription(std::string_view raw, size_t skip) {
   return rest;
 }
 
-std::string FirstChars(const std::string& utf8, size_t count) {
-  size_t i = 0;
-  for (size_t seen = 0; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-    if (seen++ == count) break;
-  }
-  return utf8.substr(0, i);
-}
-
 }  // namespace
 
 void TID3v2::Reset() { *this = TID3v2(); }
