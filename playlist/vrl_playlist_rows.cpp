@@ -124,7 +124,8 @@ void Tvrl_playlist_rows::Renumber() {
   for (int32_t i = 0; i < count; ++i) {
     const size_t len = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, i + 1).ptr - digits);
     std::string& caption = rows_[static_cast<size_t>(i)].Caption;
-    caption.assign("#");
+    caption.clear();
+    caption += '#';
     caption.append(width - len, '0');
     caption.append(digits, len);
   }
