@@ -158,9 +158,11 @@ bool TAudioLibrary::StreamFree(TStreamHandle stream) {
     TMixerChannel* ch = Find(stream);
     if (!ch) return false;
     byHandle_.erase(stream);
-    for (const auto& other : channels_)
+    for (const auto& other : channels_) {
       for (TMixerSync& s : other->syncs)
         if (s.hasChain && s.chain.next == stream) s.hasChain = false;
+      DropPatchFor(*other, stream);
+    }
     ch->syncs.clear();
     ch->freed = true;
     if (ch->state == TState::Playing) {
@@ -377,18 +379,65 @@ bool TAudioLibrary::ChannelRemoveSync(TStreamHandle stream, TSyncHandle sync) {
 
 bool TAudioLibrary::SetSyncChain(TStreamHandle stream, TSyncHandle sync, const TChainStart& chain) {
   if (chain.next == stream || !std::isfinite(chain.startVolume) || !std::isfinite(chain.targetVolume)) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
-  TMixerChannel* ch = Find(stream);
-  if (!ch || !Find(chain.next)) return false;
-  for (TMixerSync& s : ch->syncs) {
-    if (s.handle != sync) continue;
+  bool link = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    TMixerChannel* ch = Find(stream);
+    TMixerChannel* next = Find(chain.next);
+    if (!ch || !next) return false;
+    auto it = std::find_if(ch->syncs.begin(), ch->syncs.end(), [&](const TMixerSync& s) { return s.handle == sync; });
+    if (it == ch->syncs.end()) return false;
+    TMixerSync& s = *it;
+    if (s.hasChain && s.chain.next != chain.next) DropPatchFor(*ch, s.chain.next);
     s.chain = chain;
     s.chain.startVolume = std::clamp(chain.startVolume, 0.0f, 1.0f);
     s.chain.targetVolume = std::clamp(chain.targetVolume, 0.0f, 1.0f);
     s.hasChain = true;
-    return true;
+    link = s.type == TSyncType::End && chain.slideMs == 0 && !next->started &&
+           (next->continues != stream || ch->patchedFor != chain.next);
   }
-  return false;
+  if (link) LinkJoin(stream, chain.next);
+  return true;
+}
+
+// The decoding runs without the library's lock; the streams stay alive
+// through their shared owners even if a handle is freed meanwhile.
+void TAudioLibrary::LinkJoin(TStreamHandle source, TStreamHandle next) {
+  std::shared_ptr<TAudioStream> from, to;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    TMixerChannel* a = Find(source);
+    TMixerChannel* b = Find(next);
+    if (!a || !b) return;
+    from = a->stream;
+    to = b->stream;
+  }
+  std::vector<float> leadIn;
+  const bool linked = to->ContinueFrom(*from, leadIn);
+  std::lock_guard<std::mutex> lock(mutex_);
+  TMixerChannel* a = Find(source);
+  TMixerChannel* b = Find(next);
+  if (!b) return;
+  if (linked) {
+    b->continues = source;
+  } else if (b->continues != 0) {
+    // It carried on another stream's resampling: it starts afresh.
+    b->stream->Seek(0);
+    b->continues = 0;
+  }
+  if (!a) return;
+  if (linked && !b->started) {
+    a->stream->SetEndPatch(std::move(leadIn));
+    a->patchedFor = next;
+  } else {
+    DropPatchFor(*a, next);
+  }
+}
+
+void TAudioLibrary::DropPatchFor(TMixerChannel& source, TStreamHandle next) {
+  if (source.patchedFor == 0 || source.patchedFor != next) return;
+  source.stream->SetEndPatch({});
+  source.patchedFor = 0;
 }
 
 bool TAudioLibrary::RemoveSyncChain(TStreamHandle stream, TSyncHandle sync) {
@@ -399,6 +448,7 @@ bool TAudioLibrary::RemoveSyncChain(TStreamHandle stream, TSyncHandle sync) {
     if (s.handle != sync) continue;
     const bool had = s.hasChain;
     s.hasChain = false;
+    if (had) DropPatchFor(*ch, s.chain.next);
     return had;
   }
   return false;

@@ -15,6 +15,13 @@
 // not a slide: IsSliding and IsActive do not see it. A stream started by a
 // chain (see SetSyncChain) starts at its volume with no ramp, so that joins
 // stay sample-exact.
+//
+// Gapless joins of files at another rate than the device's: a chain on an end
+// sync that starts the next stream at once (no slide) makes the next stream
+// continue the resampling of the one it follows when both have the same input
+// rate and channel count and exact lengths, and replaces the last frames of the
+// one it follows with how they sound joined, so the join is as clean as the
+// inside of one file. Removing the chain gives the decoded end back.
 
 #include <condition_variable>
 #include <cstddef>
@@ -129,6 +136,7 @@ class TAudioLibrary {
   // Arms a one-shot chain on a sync: when it fires, chain.next starts playing
   // in that same frame (and the source fades out when asked). Replaces a chain
   // the sync had. False for unknown handles or next == stream.
+  // Linking a resampled join decodes a little of both files on the calling thread.
   bool SetSyncChain(TStreamHandle stream, TSyncHandle sync, const TChainStart& chain);
   // True when a chain was armed and had not fired yet.
   bool RemoveSyncChain(TStreamHandle stream, TSyncHandle sync);
@@ -150,6 +158,8 @@ class TAudioLibrary {
   struct TSyncEvent;
 
   TMixerChannel* Find(TStreamHandle stream) const;
+  void LinkJoin(TStreamHandle source, TStreamHandle next);
+  void DropPatchFor(TMixerChannel& source, TStreamHandle next);
   TStreamHandle CreateStream(const std::string& name, bool isUrl);
   TStreamHandle AddStream(std::unique_ptr<TAudioStream> stream);
   void Mix(float* out, size_t frames);

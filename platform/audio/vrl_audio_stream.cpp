@@ -18,25 +18,26 @@ std::unique_ptr<TAudioStream> TAudioStream::Open(const std::vector<std::shared_p
     void* decoder = api.open(location.c_str(), url ? VRL_DECODER_OPEN_URL : 0u, rate, &TAbort::Poll, abort.get());
     if (decoder)
       return std::unique_ptr<TAudioStream>(
-          new TAudioStream(module, decoder, std::move(abort), !url, std::max(capacityFrames, kChunkFrames * 2)));
+          new TAudioStream(module, decoder, std::move(abort), !url, std::max(capacityFrames, kChunkFrames * 2), location));
   }
   return nullptr;
 }
 
 TAudioStream::TAudioStream(std::shared_ptr<TDecoderModule> module, void* decoder, std::unique_ptr<TAbort> abort,
-                           bool seekable, size_t capacityFrames)
+                           bool seekable, size_t capacityFrames, std::string location)
     : module_(std::move(module)),
       decoder_(decoder),
       abort_(std::move(abort)),
       length_(module_->Api().length(decoder)),
       seekable_(seekable),
+      location_(std::move(location)),
       ring_(capacityFrames) {
   // The first frames are there before the stream can be played, so a live
   // device does not start it with an underrun.
   std::vector<float> first(kChunkFrames * 2);
   const int64_t got = module_->Api().read(decoder_, first.data(), static_cast<int64_t>(kChunkFrames));
   if (got > 0)
-    ring_.Write(first.data(), static_cast<size_t>(got));
+    WriteFrames(first.data(), static_cast<size_t>(got));
   else
     ended_ = true;
   thread_ = std::thread(&TAudioStream::DecodeLoop, this);
@@ -67,21 +68,27 @@ void TAudioStream::DecodeLoop() {
     if (seekPending_) {
       const int64_t target = seekTarget_;
       seekPending_ = false;
+      busy_ = true;
       lock.unlock();
       const bool ok = api.seek(decoder_, target) != 0;
       lock.lock();
+      busy_ = false;
+      idle_.notify_all();
       if (!ok && generation == generation_) {
         ended_ = true;
         ready_.notify_all();
       }
       continue;
     }
+    busy_ = true;
     lock.unlock();
     const int64_t got = api.read(decoder_, chunk.data(), static_cast<int64_t>(kChunkFrames));
     lock.lock();
+    busy_ = false;
+    idle_.notify_all();
     if (generation != generation_) continue;  // a seek came in meanwhile
     if (got > 0)
-      ring_.Write(chunk.data(), static_cast<size_t>(got));
+      WriteFrames(chunk.data(), static_cast<size_t>(got));
     else
       ended_ = true;
     filling_ = ring_.Space() >= kChunkFrames;
@@ -112,6 +119,7 @@ void TAudioStream::Seek(int64_t frame) {
     std::lock_guard<std::mutex> lock(mutex_);
     ring_.Clear();
     ++generation_;
+    writeIndex_ = frame;
     seekTarget_ = frame;
     seekPending_ = true;
     ended_ = false;
@@ -124,6 +132,73 @@ bool TAudioStream::WaitReady(size_t frames, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   frames = std::min(frames, ring_.Capacity() - kChunkFrames);
   return ready_.wait_for(lock, timeout, [&] { return ring_.Available() >= frames || (ended_ && !seekPending_); });
+}
+
+void TAudioStream::WriteFrames(float* frames, size_t count) {
+  if (!endPatch_.empty()) {
+    const int64_t patchFrom = length_ - static_cast<int64_t>(endPatch_.size() / 2);
+    for (size_t i = 0; i < count; ++i) {
+      const int64_t k = writeIndex_ + static_cast<int64_t>(i) - patchFrom;
+      if (k < 0 || k >= length_ - patchFrom) continue;
+      for (size_t c = 0; c < 2; ++c) {
+        endOriginal_[static_cast<size_t>(k) * 2 + c] = frames[i * 2 + c];
+        frames[i * 2 + c] = endPatch_[static_cast<size_t>(k) * 2 + c];
+      }
+    }
+  }
+  writeIndex_ += static_cast<int64_t>(ring_.Write(frames, count));
+}
+
+// Writes frames over the buffered part of the stream's last frames.
+void TAudioStream::PatchBuffered(const std::vector<float>& frames, bool saveOriginals) {
+  const int64_t n = static_cast<int64_t>(frames.size() / 2);
+  const int64_t patchFrom = length_ - n;
+  const int64_t readIndex = writeIndex_ - static_cast<int64_t>(ring_.Available());
+  const int64_t first = std::max(patchFrom, readIndex), last = std::min(length_, writeIndex_);
+  if (first >= last) return;
+  const size_t offset = static_cast<size_t>(first - readIndex), k = static_cast<size_t>(first - patchFrom);
+  const size_t count = static_cast<size_t>(last - first);
+  if (saveOriginals) ring_.Peek(offset, endOriginal_.data() + k * 2, count);
+  ring_.Overwrite(offset, frames.data() + k * 2, count);
+}
+
+void TAudioStream::SetEndPatch(std::vector<float> frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!endPatch_.empty()) {
+    PatchBuffered(endOriginal_, false);
+    endPatch_.clear();
+    endOriginal_.clear();
+  }
+  const int64_t n = static_cast<int64_t>(frames.size() / 2);
+  if (n == 0 || length_ < n) return;
+  endOriginal_.assign(frames.size(), 0.0f);
+  PatchBuffered(frames, true);
+  endPatch_ = std::move(frames);
+}
+
+bool TAudioStream::ContinueFrom(const TAudioStream& previous, std::vector<float>& leadIn) {
+  const VrlDecoderApi& api = module_->Api();
+  const int64_t previousPhase = previous.module_->Api().phase(previous.decoder_);
+  // About 23 ms at 44.1 kHz: far beyond the reach of the resampler's filter.
+  constexpr int64_t kLeadInFrames = 1024;
+  leadIn.assign(kLeadInFrames * 2, 0.0f);
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!seekable_ || !previous.seekable_) return false;
+  // Holding the mutex keeps the decoder thread out of the decoder.
+  idle_.wait(lock, [&] { return !busy_; });
+  int64_t phase = 0;
+  const int64_t n = api.link(decoder_, previous.location_.c_str(), previousPhase, leadIn.data(), kLeadInFrames, &phase);
+  if (n <= 0) return false;
+  leadIn.resize(static_cast<size_t>(n) * 2);
+  ring_.Clear();
+  ++generation_;
+  writeIndex_ = 0;
+  seekPending_ = false;
+  ended_ = false;
+  filling_ = true;
+  lock.unlock();
+  wake_.notify_one();
+  return true;
 }
 
 }  // namespace vrl

@@ -45,6 +45,20 @@ class TAudioStream {
   // Waits until frames frames are buffered or the stream has ended; false on timeout.
   bool WaitReady(size_t frames, std::chrono::milliseconds timeout);
 
+  // Gapless joins of resampled files (see VrlDecoderApi::link). Not for the
+  // mixer's thread: they wait for the decoder and decode.
+  //
+  // Makes this stream, not played yet, continue previous's resampling: what is
+  // buffered is dropped and decoding starts again at frame 0 with previous's
+  // last input samples as history. leadIn receives previous's last frames as
+  // they sound joined to this stream. False when there is nothing to join;
+  // the stream is then unchanged.
+  bool ContinueFrom(const TAudioStream& previous, std::vector<float>& leadIn);
+  // Puts frames (2 floats each) in place of the stream's last frames wherever
+  // they have not been read yet, now and after later seeks; an empty vector
+  // gives the decoded frames back.
+  void SetEndPatch(std::vector<float> frames);
+
  private:
   struct TAbort {
     std::atomic<bool> requested{false};
@@ -52,14 +66,18 @@ class TAudioStream {
   };
 
   TAudioStream(std::shared_ptr<TDecoderModule> module, void* decoder, std::unique_ptr<TAbort> abort, bool seekable,
-               size_t capacityFrames);
+               size_t capacityFrames, std::string location);
   void DecodeLoop();
+  // Adds decoded frames to the ring, patching the end; the mutex is held.
+  void WriteFrames(float* frames, size_t count);
+  void PatchBuffered(const std::vector<float>& frames, bool saveOriginals);
 
   std::shared_ptr<TDecoderModule> module_;
   void* decoder_;
   std::unique_ptr<TAbort> abort_;
   int64_t length_;
   bool seekable_;
+  std::string location_;
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;   // decoder thread: space, seek or quit
@@ -73,6 +91,10 @@ class TAudioStream {
   bool seekPending_ = false;
   int64_t seekTarget_ = 0;
   uint64_t generation_ = 0;  // bumped by every seek; stale decodes are dropped
+  bool busy_ = false;        // the decoder thread is inside the decoder
+  std::condition_variable idle_;
+  int64_t writeIndex_ = 0;   // stream frame of the next frame written
+  std::vector<float> endPatch_, endOriginal_;  // the patched last frames and what was decoded there
   std::thread thread_;
 };
 

@@ -19,7 +19,7 @@
 extern "C" {
 #endif
 
-#define VRL_DECODER_ABI_VERSION 1u
+#define VRL_DECODER_ABI_VERSION 2u
 #define VRL_DECODER_ENTRY_NAME "vrl_decoder_entry"
 
 /* open() flags */
@@ -45,6 +45,24 @@ typedef struct VrlDecoderApi {
   /* Length in frames at out_rate; -1 when unknown. */
   int64_t (*length)(void* decoder);
   void (*close)(void* decoder);
+
+  /* Gapless joins of resampled files. A decoder that converts the rate places
+   * its output frame k at input sample (phase + k * input_rate) / out_rate of
+   * its file; phase() is 0 for one that resampled from its first sample or
+   * does not resample, and may be called from any thread. */
+  int64_t (*phase)(void* decoder);
+  /* Makes this decoder continue the resampling of previous, the file played
+   * just before it without a gap (previous_phase is that file's decoder's
+   * phase): it restarts at frame 0 with previous's last input samples as the
+   * resampler's history, on the same output grid, so the join sounds as the
+   * inside of one file. The last lead_in_frames output frames of previous as
+   * they sound joined to this file go to lead_in (2 floats each) and *phase
+   * receives this decoder's new phase. Returns the number of lead-in frames
+   * written, or 0 when there is nothing to join (a rate or channel count that
+   * differs, a length that is not exact, no resampling, a network stream);
+   * the decoder is then unchanged. A seek ends the continuation. */
+  int64_t (*link)(void* decoder, const char* previous, int64_t previous_phase, float* lead_in,
+                  int64_t lead_in_frames, int64_t* phase);
 } VrlDecoderApi;
 
 typedef const VrlDecoderApi* (*VrlDecoderEntryProc)(void);

@@ -27,6 +27,7 @@ const char* DecoderName(TDecoderFormats formats) {
     case TDecoderFormats::Spx: return "Speex";
     case TDecoderFormats::Tta: return "True Audio";
     case TDecoderFormats::Wv: return "WavPack";
+    case TDecoderFormats::Any: break;
   }
   return "";
 }
@@ -44,6 +45,7 @@ const char* DecoderExtensions(TDecoderFormats formats) {
     case TDecoderFormats::Spx: return "SPX";
     case TDecoderFormats::Tta: return "TTA";
     case TDecoderFormats::Wv: return "WV";
+    case TDecoderFormats::Any: break;
   }
   return "";
 }
@@ -69,6 +71,10 @@ bool AcceptsStream(TDecoderFormats formats, int codecId, std::string_view demuxe
     case TDecoderFormats::Spx: return id == AV_CODEC_ID_SPEEX;
     case TDecoderFormats::Tta: return id == AV_CODEC_ID_TTA;
     case TDecoderFormats::Wv: return id == AV_CODEC_ID_WAVPACK;
+    case TDecoderFormats::Any:
+      for (int f = 0; f < static_cast<int>(TDecoderFormats::Any); ++f)
+        if (AcceptsStream(static_cast<TDecoderFormats>(f), codecId, demuxer)) return true;
+      return false;
   }
   return false;
 }

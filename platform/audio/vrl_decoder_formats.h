@@ -7,7 +7,8 @@
 
 namespace vrl {
 
-enum class TDecoderFormats { BuiltIn, Wma, Aac, Flac, Ac3, M4a, Ape, Mpc, Spx, Tta, Wv };
+// Any accepts what any of the others accepts; no decoder is offered under it.
+enum class TDecoderFormats { BuiltIn, Wma, Aac, Flac, Ac3, M4a, Ape, Mpc, Spx, Tta, Wv, Any };
 
 // Short name and the upper-case extensions (";" separated) the decoder is meant for.
 const char* DecoderName(TDecoderFormats formats);

@@ -8,7 +8,7 @@ namespace {
 
 bool ApiIsComplete(const VrlDecoderApi* api) {
   return api && api->abi_version == VRL_DECODER_ABI_VERSION && api->struct_size >= sizeof(VrlDecoderApi) &&
-         api->name && api->extensions && api->open && api->read && api->seek && api->length && api->close;
+         api->name && api->extensions && api->open && api->read && api->seek && api->length && api->close && api->phase && api->link;
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <tuple>
+
+#include <numeric>
 
 extern "C" {
 #include <libavutil/intreadwrite.h>
+#include <libavutil/opt.h>
 }
 
 namespace vrl {
@@ -41,6 +45,25 @@ bool ContainerLengthIsExact(AVCodecID id, std::string_view demuxer) {
     case AV_CODEC_ID_AAC: return demuxer.substr(0, 4) == "mov,";
     default: return id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT && demuxer == "wav";
   }
+}
+
+// A continuation starts its resampler this many input samples (beyond the
+// lead-in) before the end of the previous file: far more than the filter spans.
+constexpr int64_t kLinkHistory = 8192;
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+int64_t Mod(int64_t a, int64_t m) { return ((a % m) + m) % m; }
+
+// x with a * x = 1 (mod m), for a and m without a common factor.
+int64_t ModInverse(int64_t a, int64_t m) {
+  int64_t r0 = m, r1 = Mod(a, m), t0 = 0, t1 = 1;
+  while (r1 != 0) {
+    const int64_t q = r0 / r1;
+    std::tie(r0, r1) = std::make_pair(r1, r0 - q * r1);
+    std::tie(t0, t1) = std::make_pair(t1, t0 - q * t1);
+  }
+  return Mod(t0, m);
 }
 
 void SkipSamples(const uint8_t* data, size_t size, int64_t& start, int64_t& end) {
@@ -326,7 +349,7 @@ bool TFfmpegDecoder::ConfigureResampler(const AVFrame* frame) {
   if (layout.nb_channels <= 0 || layout.nb_channels > 64 || swrRate_ <= 0) return false;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   SwrContext* raw = nullptr;
-  if (swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, static_cast<int>(options_.outRate), &swrLayout_,
+  if (swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, swrRate_, &swrLayout_,
                           static_cast<AVSampleFormat>(swrFormat_), swrRate_, 0, nullptr) < 0)
     return false;
   TSwrPtr swr(raw);
@@ -352,10 +375,76 @@ void TFfmpegDecoder::Convert(const AVFrame* frame, int offset, int count) {
     planes_[p] = frame->extended_data[p] + static_cast<size_t>(offset) * bytes * (planar ? 1 : channels);
   int capacity = swr_get_out_samples(swr_.get(), count);
   if (capacity <= 0) return;
+  stereo_.resize(static_cast<size_t>(capacity) * 2);
+  uint8_t* out = reinterpret_cast<uint8_t*>(stereo_.data());
+  int got = swr_convert(swr_.get(), &out, capacity, planes_.data(), count);
+  if (got > 0) Resample(stereo_.data(), got);
+}
+
+// The rate is converted apart from the sample format, so a continuation can
+// hand the converter another file's samples as history.
+bool TFfmpegDecoder::EnsureRateConverter(int inRate) {
+  if (inRate == rateIn_ && (rate_ || inRate == static_cast<int>(options_.outRate))) return true;
+  rate_.reset();
+  rateIn_ = inRate;
+  if (inRate == static_cast<int>(options_.outRate)) return true;
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  for (bool soxr : {true, false}) {
+    SwrContext* raw = nullptr;
+    if (swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, static_cast<int>(options_.outRate), &stereo,
+                            AV_SAMPLE_FMT_FLT, inRate, 0, nullptr) < 0)
+      return false;
+    TSwrPtr swr(raw);
+    if (soxr) {
+      // 24 bits: the float output's own resolution; flat to 20 kHz.
+      av_opt_set(raw, "resampler", "soxr", 0);
+      av_opt_set_double(raw, "precision", 24.0, 0);
+    } else {
+      // Without the SoX engine, a long filter of libswresample's own.
+      av_opt_set_int(raw, "filter_size", 128, 0);
+      av_opt_set_double(raw, "cutoff", 0.98, 0);
+    }
+    if (swr_init(raw) >= 0) {
+      rate_ = std::move(swr);
+      return true;
+    }
+  }
+  rateIn_ = 0;
+  return false;
+}
+
+void TFfmpegDecoder::Resample(const float* frames, int64_t count) {
+  if (count <= 0 || !EnsureRateConverter(swrRate_)) return;
+  if (!rate_) {
+    Emit(frames, count);
+    return;
+  }
+  const int capacity = swr_get_out_samples(rate_.get(), static_cast<int>(count));
+  if (capacity <= 0) return;
   convert_.resize(static_cast<size_t>(capacity) * 2);
   uint8_t* out = reinterpret_cast<uint8_t*>(convert_.data());
-  int got = swr_convert(swr_.get(), &out, capacity, planes_.data(), count);
-  if (got > 0) Append(convert_.data(), got);
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(frames);
+  const int got = swr_convert(rate_.get(), &out, capacity, &in, static_cast<int>(count));
+  if (got > 0) Emit(convert_.data(), got);
+}
+
+void TFfmpegDecoder::Emit(const float* frames, int64_t count) {
+  int64_t skip = 0;
+  if (rateIndex_ < appendFrom_) {
+    skip = std::min(count, appendFrom_ - rateIndex_);
+    for (int64_t i = std::max<int64_t>(0, leadInFrom_ - rateIndex_); i < skip; ++i)
+      leadIn_.insert(leadIn_.end(), frames + i * 2, frames + i * 2 + 2);
+  }
+  rateIndex_ += count;
+  if (count > skip) Append(frames + skip * 2, count - skip);
+}
+
+void TFfmpegDecoder::ResetRateConversion() {
+  swr_.reset();
+  rate_.reset();
+  rateIn_ = 0;
+  rateIndex_ = appendFrom_ = leadInFrom_ = 0;
+  leadIn_.clear();
 }
 
 void TFfmpegDecoder::Append(const float* frames, int64_t count) {
@@ -375,10 +464,19 @@ void TFfmpegDecoder::FinishOutput() {
   if (swr_) {
     int capacity = swr_get_out_samples(swr_.get(), 0);
     if (capacity > 0) {
+      stereo_.resize(static_cast<size_t>(capacity) * 2);
+      uint8_t* out = reinterpret_cast<uint8_t*>(stereo_.data());
+      int got = swr_convert(swr_.get(), &out, capacity, nullptr, 0);
+      if (got > 0) Resample(stereo_.data(), got);
+    }
+  }
+  if (rate_) {
+    int capacity = swr_get_out_samples(rate_.get(), 0);
+    if (capacity > 0) {
       convert_.resize(static_cast<size_t>(capacity) * 2);
       uint8_t* out = reinterpret_cast<uint8_t*>(convert_.data());
-      int got = swr_convert(swr_.get(), &out, capacity, nullptr, 0);
-      if (got > 0) Append(convert_.data(), got);
+      int got = swr_convert(rate_.get(), &out, capacity, nullptr, 0);
+      if (got > 0) Emit(convert_.data(), got);
     }
   }
   const int64_t shortfall = lengthOut_ - producedOut_;
@@ -423,7 +521,8 @@ bool TFfmpegDecoder::Seek(int64_t frame) {
     if (r < 0) return false;
     avcodec_flush_buffers(codec_.get());
   }
-  swr_.reset();
+  ResetRateConversion();
+  phase_ = target * options_.outRate - frame * inRate_;
   pending_.clear();
   pendingPos_ = 0;
   nextIn_ = -1;
@@ -443,6 +542,55 @@ bool TFfmpegDecoder::Restart() {
   if (!OpenCodec()) return false;
   fromStart_ = true;
   return true;
+}
+
+}  // namespace vrl
+
+namespace vrl {
+
+int64_t TFfmpegDecoder::LinkAfter(const std::string& previous, int64_t previousPhase, float* leadIn,
+                                  int64_t leadInFrames) {
+  const int64_t in = inRate_, out = options_.outRate;
+  if (options_.url || !exact_ || lengthIn_ < 0 || in == out || leadInFrames <= 0 || !codec_) return 0;
+  TOptions plain;
+  plain.outRate = static_cast<uint32_t>(in);
+  std::unique_ptr<TFfmpegDecoder> prev = Open(previous, plain, TDecoderFormats::Any);
+  if (!prev || !prev->exact_ || prev->inRate_ != in ||
+      prev->codec_->ch_layout.nb_channels != codec_->ch_layout.nb_channels)
+    return 0;
+  // The previous file's output frame k sits at its input sample
+  // (previousPhase + k * in) / out. The resampler starts at an input sample s
+  // that is such a point, well before the end, so its outputs fall on the same grid.
+  const int64_t g = std::gcd(in, out), p = in / g, q = out / g;
+  if (previousPhase % g != 0) return 0;
+  const int64_t lengthPrev = prev->lengthIn_;
+  const int64_t outPrev = av_rescale_rnd(lengthPrev, out, in, AV_ROUND_NEAR_INF);
+  const int64_t s0 = Mod(Mod(previousPhase / g, p) * ModInverse(q, p), p);
+  const int64_t wantedStart = lengthPrev - av_rescale(leadInFrames, in, out) - kLinkHistory;
+  const int64_t s = s0 + p * FloorDiv(wantedStart - s0, p);
+  const int64_t firstIndex = (s * out - previousPhase) / in;
+  const int64_t from = std::max<int64_t>(s, 0);
+  std::vector<float> history(static_cast<size_t>(lengthPrev - from + std::max<int64_t>(-s, 0)) * 2, 0.0f);
+  float* tail = history.data() + std::max<int64_t>(-s, 0) * 2;  // zeros before the previous file's start
+  if (!prev->Seek(from) || prev->Read(tail, lengthPrev - from) != lengthPrev - from) return 0;
+  prev.reset();
+
+  if (!Seek(0)) return 0;
+  swrRate_ = static_cast<int>(in);
+  if (!EnsureRateConverter(swrRate_)) return 0;
+  rateIndex_ = firstIndex;
+  appendFrom_ = outPrev;
+  leadInFrom_ = std::max(outPrev - leadInFrames, firstIndex);
+  leadIn_.clear();
+  Resample(history.data(), static_cast<int64_t>(history.size() / 2));
+  while (rateIndex_ < appendFrom_ && DecodeStep()) {
+  }
+  phase_ = previousPhase + outPrev * in - lengthPrev * out;
+  const int64_t n = std::min<int64_t>(static_cast<int64_t>(leadIn_.size() / 2), leadInFrames);
+  std::copy_n(leadIn_.begin(), n * 2, leadIn);
+  leadIn_.clear();
+  leadIn_.shrink_to_fit();
+  return n;
 }
 
 }  // namespace vrl

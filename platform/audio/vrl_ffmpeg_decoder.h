@@ -11,7 +11,13 @@
 // Seeking is sample-exact for the exact formats: decoding starts half a second
 // before the target (MPEG audio needs the bit reservoir of earlier frames) and
 // the frames before it are dropped.
+//
+// Other input rates are converted by the SoX resampler engine of libswresample
+// (flat to 20 kHz, aliases far below the 24-bit noise floor). For a gapless
+// join of two files at the same rate LinkAfter carries the resampling across
+// the join, as if both were one file.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +57,18 @@ class TFfmpegDecoder {
   // cannot seek.
   bool Seek(int64_t frame);
 
+  // Output frame k sits at input sample (Phase() + k * input rate) / output
+  // rate; 0 while resampling started at the first sample. Any thread.
+  int64_t Phase() const { return phase_.load(); }
+  // Continues the resampling of previous (played just before this file without
+  // a gap, its decoder's phase previousPhase) into this file: restarts at frame
+  // 0 with previous's last input samples as the resampler's history. Writes the
+  // last frames (up to leadInFrames) of previous as they sound joined to this
+  // file to leadIn and returns their number; 0 (nothing changed) when the rates
+  // or channel counts differ, a length is not exact, no rate is converted or
+  // previous cannot be read. A later Seek ends the continuation.
+  int64_t LinkAfter(const std::string& previous, int64_t previousPhase, float* leadIn, int64_t leadInFrames);
+
  private:
   explicit TFfmpegDecoder(const TOptions& options) : options_(options) {}
   static int InterruptThunk(void* self);
@@ -69,6 +87,10 @@ class TFfmpegDecoder {
   void HandleFrame(AVFrame* frame);
   bool ConfigureResampler(const AVFrame* frame);
   void Convert(const AVFrame* frame, int offset, int count);
+  bool EnsureRateConverter(int inRate);
+  void Resample(const float* frames, int64_t count);
+  void Emit(const float* frames, int64_t count);
+  void ResetRateConversion();
   void Append(const float* frames, int64_t count);
   void FinishOutput();
 
@@ -78,9 +100,19 @@ class TFfmpegDecoder {
   TCodecContextPtr codec_;
   TPacketPtr packet_;
   TFramePtr frame_;
-  TSwrPtr swr_;
+  TSwrPtr swr_;  // sample format and channels to stereo float, at the input rate
   int swrFormat_ = -1, swrRate_ = 0;
   AVChannelLayout swrLayout_{};
+  TSwrPtr rate_;  // stereo float from rateIn_ to the output rate
+  int rateIn_ = 0;
+  std::atomic<int64_t> phase_{0};
+  // Rate converter output index of the next frame; frames before appendFrom_
+  // belong to the previous file of a continuation: those from leadInFrom_ on
+  // are its lead-in.
+  int64_t rateIndex_ = 0;
+  int64_t appendFrom_ = 0;
+  int64_t leadInFrom_ = 0;
+  std::vector<float> leadIn_;
 
   int streamIndex_ = -1;
   AVRational timeBase_{1, 1};
@@ -109,6 +141,7 @@ class TFfmpegDecoder {
   std::vector<float> pending_;  // converted frames not yet read, from pendingPos_
   size_t pendingPos_ = 0;
   std::vector<float> convert_;
+  std::vector<float> stereo_;
   std::vector<const uint8_t*> planes_;
 };
 

@@ -42,4 +42,19 @@ int64_t Length(void* decoder) { return decoder ? static_cast<TFfmpegDecoder*>(de
 
 void Close(void* decoder) { delete static_cast<TFfmpegDecoder*>(decoder); }
 
+int64_t Phase(void* decoder) { return decoder ? static_cast<TFfmpegDecoder*>(decoder)->Phase() : 0; }
+
+int64_t Link(void* decoder, const char* previous, int64_t previousPhase, float* leadIn, int64_t leadInFrames,
+             int64_t* phase) {
+  if (!decoder || !previous || !leadIn || leadInFrames <= 0 || !phase) return 0;
+  try {
+    auto* d = static_cast<TFfmpegDecoder*>(decoder);
+    const int64_t n = d->LinkAfter(previous, previousPhase, leadIn, leadInFrames);
+    if (n > 0) *phase = d->Phase();
+    return n;
+  } catch (...) {
+    return 0;
+  }
+}
+
 }  // namespace vrl::ffmpeg_api

@@ -27,7 +27,7 @@ struct TMixerChannel {
   enum class TState { Stopped, Playing, Paused };
 
   TStreamHandle handle = 0;
-  std::unique_ptr<TAudioStream> stream;
+  std::shared_ptr<TAudioStream> stream;  // shared with a gapless link made outside the lock
   int64_t length = -1;  // frames
   TState state = TState::Stopped;
   bool ended = false;    // played to its end by itself
@@ -38,6 +38,8 @@ struct TMixerChannel {
   size_t mixFrom = 0;    // first frame of the current buffer it plays in
   int64_t position = 0;  // frames played
   std::vector<TMixerSync> syncs;
+  TStreamHandle continues = 0;  // the stream whose resampling this one carries on
+  TStreamHandle patchedFor = 0; // the stream whose lead-in replaces this one's end
 
   float volume = 1.0f;  // the level asked for; a slide moves it
   bool sliding = false;

@@ -25,4 +25,20 @@ size_t TSampleRing::Read(float* out, size_t frames) {
   return frames;
 }
 
+void TSampleRing::Peek(size_t offset, float* out, size_t frames) const {
+  for (size_t i = 0; i < frames; ++i) {
+    const size_t at = (head_ + offset + i) % capacity_;
+    out[2 * i] = data_[2 * at];
+    out[2 * i + 1] = data_[2 * at + 1];
+  }
+}
+
+void TSampleRing::Overwrite(size_t offset, const float* in, size_t frames) {
+  for (size_t i = 0; i < frames; ++i) {
+    const size_t at = (head_ + offset + i) % capacity_;
+    data_[2 * at] = in[2 * i];
+    data_[2 * at + 1] = in[2 * i + 1];
+  }
+}
+
 }  // namespace vrl

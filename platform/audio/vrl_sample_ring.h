@@ -20,6 +20,10 @@ class TSampleRing {
   // Copies up to frames frames out; returns how many there were.
   size_t Read(float* out, size_t frames);
   void Clear() { head_ = size_ = 0; }
+  // Copies frames frames out of or into the readable frames, offset frames
+  // after the first; the caller keeps offset + frames within Available().
+  void Peek(size_t offset, float* out, size_t frames) const;
+  void Overwrite(size_t offset, const float* in, size_t frames);
 
  private:
   std::vector<float> data_;
