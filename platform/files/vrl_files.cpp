@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/files/vrl_file_handle.h"
 
@@ -90,29 +94,128 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void WriteFileAtomic(const std::string& path, std::string_view content) {
-  std::string dir = ExtractFileDir(path);
-  std::string temp = dir + "." + ExtractFileName(path) + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) ThrowFileError("Cannot create file", path, errno);
+  TAtomicFileWriter writer(path);
+  writer.Write(content);
+  writer.Commit();
+}
 
-  // Keep the target's permissions; a new file gets the usual ones.
+namespace {
+
+constexpr int kMaxLinkHops = 40;  // as the kernel allows before ELOOP
+
+// The permission bits a newly created file gets.
+mode_t NewFileMode() {
+  mode_t mask = 022;
+#ifdef __linux__
+  // umask() can only be read by setting it, which would race with other
+  // threads creating files; the kernel shows it here instead.
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[128];
+    while (std::fgets(line, sizeof line, status))
+      if (std::strncmp(line, "Umask:", 6) == 0) {
+        mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+        break;
+      }
+    std::fclose(status);
+  }
+#endif
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+TAtomicFileWriter::TAtomicFileWriter(std::string path) : path_(std::move(path)) {
+  if (path_.empty()) Fail(ENOENT);
+  // Follow symbolic links by hand: the link must stay and the file it names
+  // be replaced, also when that file does not exist yet.
+  target_ = path_;
   struct stat st;
-  mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
+  bool exists = false;
+  for (int hops = 0;; ++hops) {
+    if (::lstat(target_.c_str(), &st) != 0) {
+      if (errno != ENOENT) Fail(errno);
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      exists = true;
+      break;
+    }
+    if (hops == kMaxLinkHops) Fail(ELOOP);
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = ::readlink(target_.c_str(), link.data(), link.size());
+    if (n < 0) Fail(errno);
+    if (static_cast<size_t>(n) >= link.size()) Fail(ENAMETOOLONG);  // changed meanwhile
+    link.resize(static_cast<size_t>(n));
+    target_ = !link.empty() && link[0] == '/' ? link : ExtractFileDir(target_) + link;
+  }
+  if (exists && !S_ISREG(st.st_mode))
+    Fail(S_ISDIR(st.st_mode) ? std::string("It is a folder, not a file.")
+                             : std::string("It exists and is not a regular file."));
 
-  for (size_t done = 0; err == 0 && done < content.size();) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+  std::string name = ExtractFileName(target_);
+  if (name.empty()) Fail(EISDIR);
+  temp_ = ExtractFileDir(target_) + "." + name + ".XXXXXX";
+  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    temp_.clear();
+    Fail(errno);
+  }
+  // A replaced file keeps its permissions and, where allowed, its owner.
+  if (exists) {
+    if (::fchmod(fd_, st.st_mode & 0777) != 0) Fail(errno);
+    struct stat mine;
+    if (::fstat(fd_, &mine) == 0 && (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid))
+      (void)!::fchown(fd_, st.st_uid, st.st_gid);  // only root may give a file away
+  } else if (::fchmod(fd_, NewFileMode()) != 0) {
+    Fail(errno);
+  }
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() { Discard(); }
+
+void TAtomicFileWriter::Write(std::string_view bytes) {
+  WriteAt(end_, bytes);
+}
+
+void TAtomicFileWriter::WriteAt(uint64_t offset, std::string_view bytes) {
+  if (fd_ < 0) Fail(EBADF);
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                         static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    else done += static_cast<size_t>(n);
+    if (n < 0) Fail(errno);
+    done += static_cast<size_t>(n);
   }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    ThrowFileError("Cannot create file", path, err);
+  end_ = std::max<uint64_t>(end_, offset + bytes.size());
+}
+
+void TAtomicFileWriter::Commit() {
+  if (fd_ < 0) Fail(EBADF);
+  if (::fsync(fd_) != 0) Fail(errno);
+  int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) Fail(errno);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
+  temp_.clear();
+  // The rename itself reaches the disk with its folder.
+  std::string dir = ExtractFileDir(target_);
+  int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
   }
+}
+
+void TAtomicFileWriter::Discard() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+void TAtomicFileWriter::Fail(int err) { Fail(SystemErrorText(err)); }
+
+void TAtomicFileWriter::Fail(const std::string& reason) {
+  Discard();
+  throw std::runtime_error("Cannot create file \"" + path_ + "\". " + reason);
 }
 
 }  // namespace vrl
