@@ -8,6 +8,8 @@ namespace vrl {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
 bool IsStreamAddress(std::string_view entry) {
   return UpperAscii(entry.substr(0, 4)) == "HTTP";
@@ -28,11 +30,21 @@ std::string ResolveEntryPath(const std::string& entry, const std::string& baseFo
   return FileExists(joined) ? joined : entry;
 }
 
-std::vector<std::string> SplitPlaylistText(std::string_view bytes) {
-  // Editors on other systems often start UTF-8 text with a byte order mark;
-  // left in place it would spoil the first line ("#EXTM3U" or "File1=").
+void ForEachPlaylistLine(std::string_view bytes,
+                         const std::function<void(std::string_view line)>& visit) {
+  auto visitFilled = [&](std::string_view line) {
+    if (!line.empty()) visit(line);
+  };
+  // Editors on other systems often start their text with a byte order mark;
+  // left in place it would spoil the first line ("#EXTM3U" or "File1="), and
+  // UTF-16 read as bytes is no text at all.
+  const bool littleEndian = bytes.substr(0, 2) == kUtf16LeBom;
+  if (littleEndian || bytes.substr(0, 2) == kUtf16BeBom) {
+    ForEachLine(Utf16BytesToUtf8(bytes.substr(2), !littleEndian), visitFilled);
+    return;
+  }
   if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
-  return SplitLines(bytes);
+  ForEachLine(bytes, visitFilled);
 }
 
 std::string JoinPlaylistLines(const std::vector<std::string>& lines) {

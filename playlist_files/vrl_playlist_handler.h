@@ -7,6 +7,7 @@
 // are filled in later by whoever asked for the read. The tracks a read creates
 // are handed to the caller with the array.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,14 @@ std::string PlaylistBaseFolder(std::string_view playlistPath);
 // baseFolder + entry. Everything else stays as written; nothing is normalised.
 std::string ResolveEntryPath(const std::string& entry, const std::string& baseFolder);
 
-// The lines of a text playlist: lines end at CR, LF or CR LF; a UTF-8 byte
-// order mark at the start is not part of the first line.
-std::vector<std::string> SplitPlaylistText(std::string_view bytes);
+// Calls visit(line) for every line of a text playlist that is not empty, in
+// file order; empty lines are passed over as they are read, so no line is
+// stored. Lines end at CR, LF or CR LF. Text that starts with a byte order
+// mark is decoded as it says: UTF-8 (the mark is not part of the first line),
+// or UTF-16 in either byte order, whose lines are handed on as UTF-8. Other
+// text is taken as UTF-8 as it stands.
+void ForEachPlaylistLine(std::string_view bytes,
+                         const std::function<void(std::string_view line)>& visit);
 
 // The lines joined as a text playlist: CR LF after every line, the last one
 // included.

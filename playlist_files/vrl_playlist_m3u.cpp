@@ -17,10 +17,9 @@ bool Tvrl_playlist_m3u::WritePlaylist(const std::string& path) {
 
 TTrackArray Tvrl_playlist_m3u::Parse(std::string_view bytes, const std::string& baseFolder) {
   TTrackArray tracks;
-  for (const std::string& line : SplitPlaylistText(bytes)) {
-    if (line.empty() || line[0] == '#') continue;
-    tracks.push_back(TrackForFile(ResolveEntryPath(line, baseFolder)));
-  }
+  ForEachPlaylistLine(bytes, [&](std::string_view line) {
+    if (line[0] != '#') tracks.push_back(TrackForFile(ResolveEntryPath(std::string(line), baseFolder)));
+  });
   return tracks;
 }
 

@@ -18,14 +18,14 @@ bool Tvrl_playlist_pls::WritePlaylist(const std::string& path) {
 
 TTrackArray Tvrl_playlist_pls::Parse(std::string_view bytes, const std::string& baseFolder) {
   TTrackArray tracks;
-  for (const std::string& line : SplitPlaylistText(bytes)) {
-    if (UpperAscii(std::string_view(line).substr(0, 4)) != "FILE") continue;
+  ForEachPlaylistLine(bytes, [&](std::string_view line) {
+    if (UpperAscii(line.substr(0, 4)) != "FILE") return;
     // Everything after the first "=", blanks included; a line without one is
     // taken whole.
     size_t eq = line.find('=');
-    std::string entry = eq == std::string::npos ? line : line.substr(eq + 1);
+    std::string entry(eq == std::string_view::npos ? line : line.substr(eq + 1));
     tracks.push_back(TrackForFile(ResolveEntryPath(entry, baseFolder)));
-  }
+  });
   return tracks;
 }
 

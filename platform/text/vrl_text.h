@@ -22,6 +22,10 @@ std::string Utf16ToUtf8(std::u16string_view units);
 // UTF-16 stored as bytes, little or big endian. An odd trailing byte is ignored.
 std::u16string Utf16FromBytes(std::string_view bytes, bool bigEndian);
 
+// UTF-16 stored as bytes straight to UTF-8, as Utf16ToUtf8(Utf16FromBytes(...))
+// without the copy in between.
+std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian);
+
 // Decodes bytes as UTF-8 (sequences of one to four bytes) and returns the text
 // re-encoded, or nothing when the bytes are not valid UTF-8: a stray or missing
 // continuation byte, a sequence cut off at the end, or a code point above
@@ -36,6 +40,20 @@ void AppendUtf8(std::string& out, char32_t cp);
 // CR, LF or CR LF; a last line without an ending counts; text that ends with a
 // line ending has no empty line after it.
 std::vector<std::string> SplitLines(std::string_view text);
+
+// Calls visit(line) with each line SplitLines would give, in order, as views
+// into text; nothing is stored.
+template <class Visit>
+void ForEachLine(std::string_view text, Visit&& visit) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    visit(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) visit(text.substr(start));
+}
 
 // Upper case for the letters a to z only; every other byte stays.
 std::string UpperAscii(std::string_view text);

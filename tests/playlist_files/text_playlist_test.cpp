@@ -67,6 +67,64 @@ TEST(M3uParse, TakesEveryLineThatIsNotACommentWhole) {
     EXPECT_EQ(Paths(Tvrl_playlist_m3u::Parse(c.text, "")), c.paths) << c.name;
 }
 
+// UTF-16 as a Windows editor saves it: byte order mark, CR LF, and text
+// outside ASCII; both byte orders.
+std::string Utf16File(std::u16string_view text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t u : text) {
+    char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    bytes += bigEndian ? hi : lo;
+    bytes += bigEndian ? lo : hi;
+  }
+  return bytes;
+}
+
+TEST(TextPlaylistParse, Utf16WithByteOrderMarkInBothOrders) {
+  const std::vector<std::string> expected = {"/m/Bj\u00F6rk \U0001F3B5.mp3", "/m/b.ogg"};
+  for (bool bigEndian : {false, true}) {
+    std::string m3u = Utf16File(u"#EXTM3U\r\n#EXTINF:0,x\r\n/m/Bj\u00F6rk \U0001F3B5.mp3\r\n\r\n/m/b.ogg\r\n",
+                                bigEndian);
+    std::string pls = Utf16File(u"[playlist]\r\nFile1=/m/Bj\u00F6rk \U0001F3B5.mp3\r\nfile2=/m/b.ogg",
+                                bigEndian);
+    EXPECT_EQ(Paths(Tvrl_playlist_m3u::Parse(m3u, "")), expected) << bigEndian;
+    EXPECT_EQ(Paths(Tvrl_playlist_pls::Parse(pls, "")), expected) << bigEndian;
+  }
+  // Without a mark the bytes are text as they stand: no guessing.
+  EXPECT_EQ(Paths(Tvrl_playlist_m3u::Parse(std::string("/a\0b", 4), "")),
+            std::vector<std::string>{std::string("/a\0b", 4)});
+  // A mark alone, or with an odd byte after it, gives nothing.
+  EXPECT_TRUE(Tvrl_playlist_m3u::Parse("\xFF\xFE", "").empty());
+  EXPECT_TRUE(Tvrl_playlist_pls::Parse("\xFE\xFF\x00", "").empty());
+}
+
+// Empty lines are passed over as they are read: a file of nothing but line
+// breaks stores no line at all, however large.
+TEST(TextPlaylistParse, LineBreaksAloneStoreNothing) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t lines;
+  } cases[] = {
+      {"50 MB of LF", std::string(50u << 20, '\n'), 0},
+      {"20 MB of CR", std::string(20u << 20, '\r'), 0},
+      {"50 MB of CR LF with two entries",
+       std::string(25u << 20, '\r').replace(1, 1, "\n/a.mp3\r\n") + "File1=/b.mp3", 2},
+  };
+  for (const Case& c : cases) {
+    size_t visited = 0;
+    ForEachPlaylistLine(c.text, [&](std::string_view line) {
+      EXPECT_FALSE(line.empty());
+      ++visited;
+    });
+    EXPECT_EQ(visited, c.lines) << c.name;
+    EXPECT_EQ(Tvrl_playlist_m3u::Parse(c.text, "").size(), c.lines) << c.name;
+  }
+  test::TempDir dir;
+  Tvrl_playlist_pls handler;
+  ASSERT_TRUE(handler.ReadPlaylist(dir.Write("breaks.pls", std::string(50u << 20, '\n'))));
+  EXPECT_TRUE(handler.Tracks().empty());
+}
+
 TEST(TextPlaylistRender, WritesTheExactLines) {
   const TTrackArray three = TracksOf({"/m/a.mp3", "/m/b c.ogg", "http://radio.example/live"});
   EXPECT_EQ(Tvrl_playlist_pls::Render(three),
