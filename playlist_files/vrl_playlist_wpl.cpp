@@ -28,7 +28,7 @@ bool Tvrl_playlist_wpl::WritePlaylist(const std::string& path) {
   if (!tracks_.empty()) {
     // The first entry brings "body" and "seq" into being; none without tracks.
     wpl::TXMLSeqType seq = smil.EnsureBody().EnsureSeq();
-    for (const TrackRef& track : tracks_) seq.Add().SetSrc(track->FileName());
+    for (const TrackRef& track : tracks_) seq.Add().SetSrc(XmlFitText(track->FileName()));
   }
   std::ostringstream out;
   doc.save(out);

@@ -6,7 +6,8 @@
 // are used as written, not resolved against the playlist's folder, and
 // "head", other elements and other attributes are ignored. Writing produces
 // "smil" with an empty "head" and one "media" per track; no title, meta
-// elements or generator.
+// elements or generator. Characters XML cannot hold (see XmlFitText) are
+// dropped from the paths on writing.
 
 #include <string>
 

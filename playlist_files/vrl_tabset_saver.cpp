@@ -64,28 +64,28 @@ struct AppendSink {
   void operator()(std::string_view s) { out.append(s); }
 };
 
-// Attribute value escaping: markup characters as entities, control
-// characters (tab and line breaks included) as character references, so
-// attribute-value normalisation on reading gives them back unchanged.
+// Attribute value escaping: markup characters as entities, tab and line
+// breaks as character references, so attribute-value normalisation on
+// reading gives them back unchanged. Characters XML cannot hold at all are
+// dropped: written as references they would make the file one that other
+// readers reject, and NUL would cut the value short on reading.
 template <class Sink>
 void EmitEscaped(Sink& sink, std::string_view text) {
   size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;"
-                         : c == '"' ? "&quot;" : nullptr;
-    if (!entity && c >= 0x20) continue;
-    sink(text.substr(run, i - run));
-    if (entity) {
-      sink(entity);
-    } else {
-      char ref[8];
-      auto end = std::to_chars(ref, ref + sizeof ref, static_cast<int>(c)).ptr;
-      sink("&#");
-      sink(std::string_view(ref, static_cast<size_t>(end - ref)));
-      sink(";");
+                         : c == '"' ? "&quot;" : c == '\t' ? "&#9;" : c == '\n' ? "&#10;"
+                         : c == '\r' ? "&#13;" : nullptr;
+    size_t unfit = entity ? 0 : XmlUnfitLength(text, i);
+    if (!entity && unfit == 0) {
+      ++i;
+      continue;
     }
-    run = i + 1;
+    sink(text.substr(run, i - run));
+    if (entity) sink(entity);
+    i += entity ? 1 : unfit;
+    run = i;
   }
   sink(text.substr(run));
 }

@@ -10,7 +10,10 @@
 //   </SavedTabset>
 //
 // Every value is an attribute; each "track" carries all 17 fields of the
-// track record, empty ones included. Texts are UTF-8.
+// track record, empty ones included. Texts are UTF-8. The file is always XML
+// 1.0 that any XML reader accepts: characters XML cannot hold (control
+// characters other than tab and line breaks, NUL included; U+FFFE, U+FFFF)
+// are dropped on saving, so such a text loads back without them.
 //
 // A saver is made for one load or one save on the user-interface thread.
 // After LoadTabs the caller takes the tracks over; after SaveTabs the tracks

@@ -26,6 +26,27 @@ std::string PositionText(const std::string& path, ptrdiff_t offset) {
 
 }  // namespace
 
+size_t XmlUnfitLength(std::string_view text, size_t i) {
+  auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x20) return c == '\t' || c == '\n' || c == '\r' ? 0 : 1;
+  // U+FFFE and U+FFFF: EF BF BE and EF BF BF.
+  if (c == 0xEF && text.size() - i >= 3 && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+      (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE)
+    return 3;
+  return 0;
+}
+
+std::string XmlFitText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t unfit = XmlUnfitLength(text, i);
+    if (unfit == 0) out += text[i++];
+    else i += unfit;
+  }
+  return out;
+}
+
 void ThrowXmlError(const std::string& path, std::string_view what) {
   throw EXmlError("\"" + path + "\": " + std::string(what));
 }

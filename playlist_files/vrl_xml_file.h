@@ -35,6 +35,16 @@ class TXmlFile {
   pugi::xml_document doc_;
 };
 
+// Characters XML 1.0 cannot hold, in any form, not even as a character
+// reference: the control characters other than tab, line feed and carriage
+// return (NUL included), and U+FFFE and U+FFFF. XmlUnfitLength gives how many
+// bytes of text from i on make such a character, 0 when the character at i
+// may stay. Bytes that are not UTF-8 are left to the caller: they are kept.
+size_t XmlUnfitLength(std::string_view text, size_t i);
+// text with every such character dropped; what a writer stores and so what
+// reads back.
+std::string XmlFitText(std::string_view text);
+
 // Throws EXmlError "\"<path>\": <what>".
 [[noreturn]] void ThrowXmlError(const std::string& path, std::string_view what);
 

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <pugixml.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "playlist_files/vrl_tabset_saver.h"
@@ -50,6 +54,22 @@ TrackRef FullTrack(size_t i) {
   return t;
 }
 
+// What a track reads back as: its texts without the characters XML cannot hold.
+Ttrack Fitted(Ttrack t) {
+  using Text = std::pair<const std::string& (Ttrack::*)() const, void (Ttrack::*)(std::string)>;
+  const Text texts[] = {
+      {&Ttrack::Artist, &Ttrack::SetArtist},         {&Ttrack::Title, &Ttrack::SetTitle},
+      {&Ttrack::Album, &Ttrack::SetAlbum},           {&Ttrack::Year, &Ttrack::SetYear},
+      {&Ttrack::Comment, &Ttrack::SetComment},       {&Ttrack::Genre, &Ttrack::SetGenre},
+      {&Ttrack::Url, &Ttrack::SetUrl},               {&Ttrack::EncodedBy, &Ttrack::SetEncodedBy},
+      {&Ttrack::Bitrate, &Ttrack::SetBitrate},       {&Ttrack::SampleRate, &Ttrack::SetSampleRate},
+      {&Ttrack::DurationText, &Ttrack::SetDurationText}, {&Ttrack::Encoder, &Ttrack::SetEncoder},
+      {&Ttrack::ChannelMode, &Ttrack::SetChannelMode}, {&Ttrack::FileName, &Ttrack::SetFileName},
+  };
+  for (const Text& text : texts) (t.*text.second)(XmlFitText((t.*text.first)()));
+  return t;
+}
+
 Ttab MakeTab(std::string name, TTrackArray tracks) {
   Ttab tab;
   tab.SetName(std::move(name));
@@ -84,7 +104,7 @@ TEST(Tabset, EveryFieldComesBackUnchanged) {
     EXPECT_EQ(got.Name(), tabs[i].Name()) << i;
     ASSERT_EQ(got.TrackCount(), tabs[i].TrackCount()) << i;
     for (size_t k = 0; k < got.TrackCount(); ++k) {
-      EXPECT_EQ(*got.Track(k), *tabs[i].Track(k)) << "tab " << i << " track " << k;
+      EXPECT_EQ(*got.Track(k), Fitted(*tabs[i].Track(k))) << "tab " << i << " track " << k;
       EXPECT_NE(got.Track(k), tabs[i].Track(k));  // new records, not the saved ones
     }
   }
@@ -93,6 +113,52 @@ TEST(Tabset, EveryFieldComesBackUnchanged) {
   // Loading again replaces the tabs rather than adding to them.
   loader.LoadTabs();
   EXPECT_EQ(loader.TabCount(), tabs.size());
+}
+
+// Any XML reader must accept the file: characters XML cannot hold are
+// dropped, the rest (tab and line breaks included) comes back as it was.
+TEST(Tabset, TextsXmlCannotHoldAreDroppedAndTheFileStaysWellFormed) {
+  test::TempDir dir;
+  struct Case {
+    std::string saved, loaded;
+  } cases[] = {
+      {std::string("/m/a\0b.mp3", 10), "/m/ab.mp3"},
+      {"\x01\x02\x08\x0B\x0C\x1B[0m\x1F title", "[0m title"},
+      {"tab\tLF\nCR\r kept", "tab\tLF\nCR\r kept"},
+      {"not\xEF\xBF\xBE characters\xEF\xBF\xBF", "not characters"},
+      {"\xEF\xBF\xBD replacement and \x7F DEL stay", "\xEF\xBF\xBD replacement and \x7F DEL stay"},
+      {std::string("\0", 1), ""},
+  };
+  const std::string path = dir.File("tabset.xml");
+  {
+    Tvrl_tabset_saver saver(path);
+    for (const Case& c : cases) {
+      TrackRef t = NewTrack();
+      t->SetTitle(c.saved);
+      t->SetFileName(c.saved);
+      saver.AddTab(MakeTab(c.saved, {t}));
+    }
+    saver.SaveTabs();
+  }
+  Tvrl_tabset_saver loader(path);
+  loader.LoadTabs();
+  ASSERT_EQ(loader.TabCount(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(loader.Tab(i).Name(), cases[i].loaded) << i;
+    EXPECT_EQ(loader.Tab(i).Track(0)->Title(), cases[i].loaded) << i;
+    EXPECT_EQ(loader.Tab(i).Track(0)->FileName(), cases[i].loaded) << i;
+  }
+  // A strict parser: libxml2 rejects references to characters XML cannot hold.
+  const std::string command = "xmllint --noout '" + path + "' 2>&1";
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string complaints;
+  char buffer[512];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) complaints.append(buffer, n);
+  const int status = pclose(out);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << complaints;
+  EXPECT_EQ(complaints, "");
 }
 
 TEST(Tabset, FileHasTheAgreedLayout) {
