@@ -1,10 +1,12 @@
-// vorlamp-render [--overlap MS] [--no-fade] OUT.wav FILE...
+// vorlamp-render [--overlap MS] [--no-fade] OUT FILE...
 //
 // Plays the files through the engine on the offline device, chaining them as
 // the player chains a playlist in Default mode (the next file after each
 // OnNextStarted, Stop at OnQueueEnd), and writes what the output would have
-// played to OUT.wav (float, stereo, 44100 Hz). Exit status: 0 done, 1 a file
-// could not be played or OUT.wav not written, 2 wrong arguments.
+// played to OUT (WAV, float, stereo, 44100 Hz; "-" for standard output). A
+// file that cannot be played is named on standard error and skipped: the
+// next one starts once the output has fallen silent. Exit status: 0 done, 1 a
+// file could not be played or OUT not written, 2 wrong arguments.
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/vrl_bass_fader.h"
@@ -54,9 +57,41 @@ std::string ProgramFolder(const char* argv0) {
   return ec ? std::string(".") : self.parent_path().string();
 }
 
+constexpr const char* kUsage = "usage: vorlamp-render [--overlap MS] [--no-fade] OUT FILE...\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: vorlamp-render [--overlap MS] [--no-fade] OUT.wav FILE...\n");
+  std::fputs(kUsage, stderr);
+  std::fputs("Try 'vorlamp-render --help' for more information.\n", stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "\n"
+      "Plays each FILE in turn through the player's engine on an offline device,\n"
+      "as the player plays a playlist, and writes what the output would have\n"
+      "played to OUT as a WAV file (32-bit float, stereo, 44100 Hz). Decoder\n"
+      "modules are taken from the folder \"decoder\" beside this program.\n"
+      "\n"
+      "  --overlap MS  start each next file MS milliseconds (0 to 600000) before\n"
+      "                the current one ends; above 100 the two overlap for that\n"
+      "                long, 100 or less joins them gaplessly (the default, 0)\n"
+      "  --no-fade     with an overlap, play both files at full volume where they\n"
+      "                overlap instead of crossfading (no fade out, no fade in)\n"
+      "  --help        print this help and exit\n"
+      "  OUT           the WAV file to write; it replaces a file of that name only\n"
+      "                once complete (a symbolic link is followed, a folder,\n"
+      "                device or pipe is refused); \"-\" writes to standard output\n"
+      "  FILE          audio files, played in the order given\n"
+      "\n"
+      "A file that cannot be played is named on standard error and skipped; the\n"
+      "next one starts once the output has fallen silent.\n"
+      "\n"
+      "Exit status: 0 every file played and OUT written; 1 a file could not be\n"
+      "played or OUT could not be written; 2 wrong arguments.\n",
+      stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -67,7 +102,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--overlap" && i + 1 < argc) {
+    if (a == "--help") {
+      return Help();
+    } else if (a == "--overlap" && i + 1 < argc) {
       char* end = nullptr;
       const long v = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || v < 0 || v > 600000) return Usage();
@@ -86,15 +123,36 @@ int main(int argc, char** argv) {
 
   TNoticeQueue window;
   vrl::Tbassfader engine(window, vrl::kOfflineDevice);
+  constexpr size_t kNone = static_cast<size_t>(-1);
   size_t cursor = 0;
+  size_t resumeAt = kNone;  // the file to open once the output is silent
   bool queueEnded = false;
   int status = 0;
   auto nextAfter = [&](size_t i) { return i + 1 < files.size() ? files[i + 1] : std::string(); };
+  auto cannotPlay = [&](const std::string& name) {
+    std::fprintf(stderr, "vorlamp-render: cannot play %s\n", name.c_str());
+    status = 1;
+  };
+  // Opens the first playable file from index i on, naming each one that fails.
+  auto startFrom = [&](size_t i) {
+    for (; i < files.size(); ++i) {
+      engine.SetNextFile(nextAfter(i));
+      if (engine.Open(files[i], 0, true) && engine.GetStatus() != 0) {
+        cursor = i;
+        return;
+      }
+      cannotPlay(files[i]);
+    }
+  };
   engine.SetOnNextStarted([&](vrl::Tbassfader& e, const std::string& name) {
     ++cursor;
-    if (e.GetStatus() == 0) {
-      std::fprintf(stderr, "vorlamp-render: cannot play %s\n", name.c_str());
-      status = 1;
+    // A file that is missing leaves the engine on the previous one; one that
+    // cannot be decoded leaves it without a stream.
+    if (e.CurrentFile() != name || e.GetStatus() == 0) {
+      cannotPlay(name);
+      resumeAt = cursor + 1;
+    } else {
+      resumeAt = kNone;
     }
     e.SetNextFile(nextAfter(cursor));
   });
@@ -104,21 +162,17 @@ int main(int argc, char** argv) {
   });
   engine.SetTransition(overlap, true, fade);
   engine.SetPluginFolder(ProgramFolder(argv[0]) + "/decoder");
-  engine.SetNextFile(nextAfter(0));
-  if (!engine.Open(files[0], 0, true)) {
-    std::fprintf(stderr, "vorlamp-render: cannot play %s\n", files[0].c_str());
-    status = 1;
-  }
 
   vrl::TWavWriter wav(out, engine.Library().Rate());
   if (!wav.Open()) {
     std::fprintf(stderr, "vorlamp-render: %s\n", wav.Error().c_str());
     return 1;
   }
+  startFrom(0);
   std::vector<float> chunk(kChunkFrames * 2);
   vrl::TAudioLibrary& lib = engine.Library();
-  // Render until nothing is audible and no transition is pending: the queue
-  // has ended, or a file that could not be opened halted the chain.
+  // Render until nothing is audible, no transition is pending and no file is
+  // left to start after one that could not be played.
   for (;;) {
     lib.Render(chunk.data(), kChunkFrames);
     if (!wav.Append(chunk.data(), kChunkFrames)) {
@@ -132,7 +186,12 @@ int main(int argc, char** argv) {
       notice.Engine->RunTransition(notice);
       handled = true;
     }
-    if (!handled && lib.AudibleCount() == 0 && (queueEnded || engine.GetStatus() == 0)) break;
+    if (handled || lib.AudibleCount() != 0) continue;
+    if (resumeAt != kNone) {
+      startFrom(std::exchange(resumeAt, kNone));
+      continue;
+    }
+    if (queueEnded || engine.GetStatus() == 0) break;
   }
   if (!wav.Finish()) {
     std::fprintf(stderr, "vorlamp-render: %s\n", wav.Error().c_str());
