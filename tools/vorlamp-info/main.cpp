@@ -4,13 +4,15 @@
 // the file is added: the composer's LoadFile and Compose with every tag-kind
 // group set to read ID3v1, ID3v2 and APE, or only the path when LoadFile
 // fails. Without --json a readable block per file; with --json one array of
-// objects keyed like the tabset's track attributes. A path that is missing
-// or no regular file (a folder, a pipe: neither is opened) is reported on
-// standard error and makes the exit status 1.
+// objects keyed like the tabset's track attributes. A path that is missing,
+// no regular file (a folder, a pipe: neither is opened) or cannot be read
+// (no permission on it or on a folder above it) is reported on standard
+// error with the reason; its record holds only the path, and the exit status
+// is 1.
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "metadata/vrl_multicomposer.h"
+#include "platform/files/vrl_file_handle.h"
 #include "platform/files/vrl_files.h"
 
 namespace {
@@ -106,16 +109,23 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
     TrackRef track;
-    if (composer.LoadFile(path)) {
+    // The composer reads what it can and leaves out what it cannot; whether
+    // the file can be read at all is asked here, so that is never silent.
+    vrl::TFileHandle probe;
+    const bool readable = probe.Open(path);
+    const int error = probe.LastError();
+    probe.Close();
+    if (readable && composer.LoadFile(path)) {
       track = composer.Compose();
     } else {
       track = vrl::NewTrack();
       track->SetFileName(path);
-      std::error_code error;
-      const char* why = vrl::FileExists(path)                   ? ": cannot be read\n"
-                        : std::filesystem::exists(path, error) ? ": not a regular file\n"
-                                                               : ": no such file\n";
-      std::cerr << "vorlamp-info: " << path << why;
+      const std::string why = readable            ? "cannot be read"
+                              : error == ENOENT || error == ENOTDIR ? "no such file"
+                              : error == EISDIR || error == EINVAL
+                                  ? "not a regular file"
+                                  : "cannot be read (" + vrl::SystemErrorText(error) + ")";
+      std::cerr << "vorlamp-info: " << path << ": " << why << "\n";
       status = 1;
     }
     if (json) {

@@ -1,0 +1,68 @@
+// vorlamp-info on files it is not allowed to read: said so, never silent.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace vrl::test {
+namespace {
+
+struct TRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs vorlamp-info with args; as root, as the user nobody, since root may
+// read anything.
+TRun RunInfo(const TempDir& dir, const std::string& args) {
+  const std::string tool = std::string(VRL_BINARY_DIR) + "/bin/vorlamp-info";
+  const std::string user = ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  const std::string command =
+      "timeout 60 " + user + tool + " --json " + args + " 2>'" + dir.File("stderr") + "'";
+  TRun run;
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) run.out.append(buffer, n);
+  const int status = pclose(out);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = ReadFile(dir.File("stderr"));
+  return run;
+}
+
+TEST(VorlampInfo, UnreadableFilesAreReportedWithTheReason) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);  // the tool's user may look inside
+  const std::string good = dir.Write("good.mp3", ReadFile(std::string(VRL_TEST_DATA_DIR) +
+                                                          "/streams/tone1s_id3v23_id3v1.mp3"));
+  ASSERT_EQ(::chmod(good.c_str(), 0644), 0);
+  const std::string locked = dir.Write("locked.mp3", ReadFile(good));
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  const std::string inside = dir.Write("closed/inside.mp3", ReadFile(good));
+  ASSERT_EQ(::chmod(dir.File("closed").c_str(), 0644), 0);  // readable, not searchable
+
+  const TRun run = RunInfo(dir, "'" + good + "' '" + locked + "' '" + inside + "'");
+  EXPECT_EQ(run.status, 1) << run.err;
+  nlohmann::json records = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(records.is_array()) << run.out;
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0]["title"], "Ton");
+  for (size_t i : {1, 2}) {
+    EXPECT_EQ(records[i]["path"], i == 1 ? locked : inside);
+    EXPECT_EQ(records[i]["valid"], false);
+    EXPECT_EQ(records[i]["playtimeseconds"], 0);
+  }
+  EXPECT_EQ(run.err, "vorlamp-info: " + locked + ": cannot be read (Permission denied)\n" +
+                         "vorlamp-info: " + inside + ": cannot be read (Permission denied)\n");
+  ::chmod(dir.File("closed").c_str(), 0755);  // so the folder can be removed
+}
+
+}  // namespace
+}  // namespace vrl::test
