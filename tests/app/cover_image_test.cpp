@@ -1,0 +1,280 @@
+#include "app/cover_image.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QColor>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace vrl {
+namespace {
+
+// Real JPEGs from libjpeg's own encoder. pixel(x, y) gives the components in
+// the input colour space.
+struct JpegSpec {
+  int width = 32, height = 24;
+  J_COLOR_SPACE space = JCS_RGB;
+  int components = 3;
+  bool progressive = false;
+  std::function<std::vector<JSAMPLE>(int x, int y)> pixel;
+};
+
+std::string EncodeJpeg(const JpegSpec& spec) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(spec.width);
+  cinfo.image_height = static_cast<JDIMENSION>(spec.height);
+  cinfo.input_components = spec.components;
+  cinfo.in_color_space = spec.space;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(spec.width * spec.components));
+  while (cinfo.next_scanline < cinfo.image_height) {
+    for (int x = 0; x < spec.width; ++x) {
+      std::vector<JSAMPLE> p = spec.pixel(x, static_cast<int>(cinfo.next_scanline));
+      std::copy(p.begin(), p.end(), row.begin() + x * spec.components);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(out);
+  return bytes;
+}
+
+// Left half red, right half blue.
+std::string RedBlueJpeg(int width = 32, int height = 24, bool progressive = false) {
+  JpegSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.progressive = progressive;
+  spec.pixel = [width](int x, int) {
+    return x < width / 2 ? std::vector<JSAMPLE>{255, 0, 0} : std::vector<JSAMPLE>{0, 0, 255};
+  };
+  return EncodeJpeg(spec);
+}
+
+// Offset of the first byte after a start-of-frame marker's length field.
+size_t FrameHeader(const std::string& jpeg) {
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+    if (static_cast<unsigned char>(jpeg[i]) == 0xFF &&
+        (static_cast<unsigned char>(jpeg[i + 1]) == 0xC0 || static_cast<unsigned char>(jpeg[i + 1]) == 0xC2))
+      return i + 4;
+  return std::string::npos;
+}
+
+// Rewrites the picture size stated in the frame header.
+std::string WithStatedSize(std::string jpeg, int width, int height) {
+  const size_t at = FrameHeader(jpeg);
+  jpeg[at + 1] = static_cast<char>(height >> 8);
+  jpeg[at + 2] = static_cast<char>(height & 0xFF);
+  jpeg[at + 3] = static_cast<char>(width >> 8);
+  jpeg[at + 4] = static_cast<char>(width & 0xFF);
+  return jpeg;
+}
+
+size_t ScanStart(const std::string& jpeg) {
+  const size_t sos = jpeg.find("\xFF\xDA");
+  const size_t length = (static_cast<unsigned char>(jpeg[sos + 2]) << 8) | static_cast<unsigned char>(jpeg[sos + 3]);
+  return sos + 2 + length;
+}
+
+std::string Encoded(const QImage& image, const char* format) {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return data.toStdString();
+}
+
+void ExpectColour(const QImage& image, int x, int y, QColor expected, int tolerance = 10) {
+  const QColor got = image.pixelColor(x, y);
+  EXPECT_NEAR(got.red(), expected.red(), tolerance) << "at " << x << "," << y;
+  EXPECT_NEAR(got.green(), expected.green(), tolerance) << "at " << x << "," << y;
+  EXPECT_NEAR(got.blue(), expected.blue(), tolerance) << "at " << x << "," << y;
+}
+
+TEST(CoverImageTest, DecodesBaselineAndProgressiveColourJpegs) {
+  for (bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    const QImage image = DecodeCoverPicture(RedBlueJpeg(32, 24, progressive));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(32, 24));
+    EXPECT_EQ(image.format(), QImage::Format_RGB32);
+    ExpectColour(image, 2, 2, Qt::red);
+    ExpectColour(image, 29, 21, Qt::blue);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 255);
+  }
+}
+
+TEST(CoverImageTest, DecodesGreyAndCmykJpegs) {
+  JpegSpec grey;
+  grey.space = JCS_GRAYSCALE;
+  grey.components = 1;
+  grey.pixel = [](int x, int) { return std::vector<JSAMPLE>{static_cast<JSAMPLE>(x < 16 ? 40 : 200)}; };
+  const QImage greyImage = DecodeCoverPicture(EncodeJpeg(grey));
+  ASSERT_FALSE(greyImage.isNull());
+  ExpectColour(greyImage, 3, 3, QColor(40, 40, 40));
+  ExpectColour(greyImage, 28, 3, QColor(200, 200, 200));
+
+  // libjpeg marks CMYK pictures with an Adobe marker, whose convention is
+  // inverted components: red is C=0 M=Y=255 K=0, stored as 255, 0, 0, 255.
+  JpegSpec cmyk;
+  cmyk.space = JCS_CMYK;
+  cmyk.components = 4;
+  cmyk.pixel = [](int x, int) {
+    return x < 16 ? std::vector<JSAMPLE>{255, 0, 0, 255}      // red
+                  : std::vector<JSAMPLE>{255, 255, 255, 128};  // half grey
+  };
+  const QImage cmykImage = DecodeCoverPicture(EncodeJpeg(cmyk));
+  ASSERT_FALSE(cmykImage.isNull());
+  ExpectColour(cmykImage, 3, 3, Qt::red);
+  ExpectColour(cmykImage, 28, 3, QColor(128, 128, 128));
+}
+
+TEST(CoverImageTest, MissingEndMarkerStillShowsEveryRow) {
+  std::string jpeg = RedBlueJpeg();
+  ASSERT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+  jpeg.resize(jpeg.size() - 2);
+  const QImage image = DecodeCoverPicture(jpeg);
+  ASSERT_FALSE(image.isNull());
+  ExpectColour(image, 30, 22, Qt::blue);
+}
+
+TEST(CoverImageTest, DamagedTruncatedAndForeignDataGiveNoPicture) {
+  const std::string jpeg = RedBlueJpeg(64, 64);
+  const size_t scan = ScanStart(jpeg);
+  std::string markerInScan = jpeg;
+  markerInScan.replace(scan + (jpeg.size() - scan) / 2, 4, "\xFF\xD9\xFF\xD9");
+  std::string noComponents = jpeg;
+  noComponents[FrameHeader(jpeg) + 5] = 0;
+  std::string badHuffman = jpeg;
+  const size_t dht = jpeg.find("\xFF\xC4");
+  for (size_t i = dht + 5; i < dht + 21; ++i) badHuffman[i] = '\xFF';
+  QImage png(8, 8, QImage::Format_RGB32);
+  png.fill(Qt::green);
+
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"start marker only", "\xFF\xD8"},
+      {"cut in the header", jpeg.substr(0, scan / 2)},
+      {"cut at the scan", jpeg.substr(0, scan)},
+      {"cut in the scan", jpeg.substr(0, scan + (jpeg.size() - scan) / 2)},
+      {"marker in the scan", markerInScan},
+      {"frame without components", noComponents},
+      {"broken Huffman table", badHuffman},
+      {"png", Encoded(png, "PNG")},
+      {"gif signature", "GIF89a\x01\x00\x01\x00"},
+      {"text", "not a picture at all"},
+      {"BM and garbage", "BM\x10\x00\x00\x00garbage"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(DecodeCoverPicture(c.bytes).isNull());
+  }
+}
+
+TEST(CoverImageTest, LargePicturesAreScaledDownOrRefused) {
+  const std::string jpeg = RedBlueJpeg(64, 48);
+  // 3072 pixels against limits: whole, halved, a quarter, refused.
+  const struct {
+    uint64_t limit;
+    QSize size;
+  } cases[] = {
+      {3072, {64, 48}},
+      {3071, {32, 24}},
+      {768, {32, 24}},
+      {767, {16, 12}},
+      {48, {8, 6}},
+      {47, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const QImage image = DecodeCoverPicture(jpeg, c.limit);
+    EXPECT_EQ(image.size(), c.size);
+    if (!image.isNull()) ExpectColour(image, image.width() - 1, 0, Qt::blue);
+  }
+}
+
+TEST(CoverImageTest, HugeStatedSizesOverLittleDataGiveNoPicture) {
+  // 60000 x 60000 fits the limit at 1/8 scale but the data ends long before;
+  // 65500 x 65500 exceeds it even at 1/8 and is refused from the header.
+  for (int side : {60000, 65500}) {
+    SCOPED_TRACE(side);
+    EXPECT_TRUE(DecodeCoverPicture(WithStatedSize(RedBlueJpeg(), side, side)).isNull());
+    EXPECT_TRUE(DecodeCoverPicture(WithStatedSize(RedBlueJpeg(32, 24, true), side, side)).isNull());
+  }
+}
+
+TEST(CoverImageTest, BitmapsGoThroughQtsReader) {
+  QImage bitmap(5, 3, QImage::Format_RGB32);
+  bitmap.fill(Qt::yellow);
+  bitmap.setPixel(4, 2, qRgb(10, 20, 30));
+  const std::string bytes = Encoded(bitmap, "BMP");
+  ASSERT_EQ(bytes.substr(0, 2), "BM");
+  const QImage image = DecodeCoverPicture(bytes);
+  ASSERT_EQ(image.size(), QSize(5, 3));
+  EXPECT_EQ(image.pixel(4, 2), qRgb(10, 20, 30));
+  EXPECT_EQ(image.pixel(0, 0), QColor(Qt::yellow).rgb());
+  EXPECT_TRUE(DecodeCoverPicture(bytes, 14).isNull());
+  EXPECT_TRUE(DecodeCoverPicture(bytes.substr(0, 20)).isNull());
+}
+
+TEST(CoverImageTest, FitShrinksKeepingProportionsAndNeverEnlarges) {
+  const struct {
+    QSize picture, view, expected;
+  } cases[] = {
+      {{100, 50}, {50, 50}, {50, 25}},
+      {{50, 100}, {50, 50}, {25, 50}},
+      {{20, 10}, {50, 50}, {20, 10}},
+      {{50, 50}, {50, 50}, {50, 50}},
+      {{300, 300}, {120, 140}, {120, 120}},
+      {{1000, 2}, {10, 10}, {10, 1}},
+      {{2, 1000}, {10, 10}, {1, 10}},
+      {{20, 10}, {0, 10}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.picture.width() << "x" << c.picture.height() << " in "
+                                    << c.view.width() << "x" << c.view.height());
+    QImage picture(c.picture, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    EXPECT_EQ(FitCoverPicture(picture, c.view).size(), c.expected);
+  }
+  EXPECT_TRUE(FitCoverPicture(QImage(), {50, 50}).isNull());
+}
+
+TEST(CoverImageTest, FitPicksPixelsWithoutBlending) {
+  // Stripes one pixel wide: any blending would produce colours between them.
+  QImage stripes(64, 64, QImage::Format_RGB32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) stripes.setPixel(x, y, (x + y) % 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+  const QImage fitted = FitCoverPicture(stripes, {25, 25});
+  ASSERT_EQ(fitted.size(), QSize(25, 25));
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 25; ++x) {
+      const QRgb p = fitted.pixel(x, y);
+      ASSERT_TRUE(p == qRgb(255, 0, 0) || p == qRgb(0, 0, 255)) << x << "," << y;
+    }
+}
+
+}  // namespace
+}  // namespace vrl
