@@ -1,6 +1,7 @@
 #include "platform/audio/vrl_ffmpeg_decoder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <tuple>
@@ -64,6 +65,53 @@ int64_t ModInverse(int64_t a, int64_t m) {
     std::tie(t0, t1) = std::make_pair(t1, t0 - q * t1);
   }
   return Mod(t0, m);
+}
+
+// Musepack's synthesis filter delays the decoded samples by this many.
+constexpr int64_t kMusepackDelay = 481;
+
+// The stream header packet ("SH") of a Musepack stream version 8 file: the
+// sample count and the leading silence. False when it cannot be found.
+bool ReadMusepackHeader(const std::string& path, int64_t& samples, int64_t& silence) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  uint8_t buf[4096];
+  const size_t size = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  size_t at = 0;
+  if (size >= 10 && std::memcmp(buf, "ID3", 3) == 0) {
+    // An ID3v2 tag may precede the stream; its size is syncsafe.
+    at = 10 + ((size_t{buf[6]} & 0x7f) << 21 | (size_t{buf[7]} & 0x7f) << 14 | (size_t{buf[8]} & 0x7f) << 7 |
+               (size_t{buf[9]} & 0x7f));
+    if (buf[5] & 0x10) at += 10;
+    if (at >= size) return false;  // a large tag: the header is not among the first bytes read
+  }
+  if (size < at + 4 || std::memcmp(buf + at, "MPCK", 4) != 0) return false;
+  at += 4;
+  auto varlen = [&](size_t& p, int64_t& value) {
+    value = 0;
+    for (int i = 0; i < 9 && p < size; ++i) {
+      const uint8_t b = buf[p++];
+      value = value << 7 | (b & 0x7f);
+      if (!(b & 0x80)) return true;
+    }
+    return false;
+  };
+  // Packets: a two-letter key, a size that counts the key and itself, a payload.
+  while (at + 3 <= size) {
+    const bool header = buf[at] == 'S' && buf[at + 1] == 'H';
+    if (buf[at] == 'A' && buf[at + 1] == 'P') return false;  // audio before any stream header
+    size_t p = at + 2;
+    int64_t length = 0;
+    if (!varlen(p, length) || length < static_cast<int64_t>(p - at)) return false;
+    if (header) {
+      p += 5;  // CRC and stream version
+      return varlen(p, samples) && varlen(p, silence) && silence <= samples;
+    }
+    if (length > static_cast<int64_t>(size - at)) return false;
+    at += static_cast<size_t>(length);
+  }
+  return false;
 }
 
 void SkipSamples(const uint8_t* data, size_t size, int64_t& start, int64_t& end) {
@@ -175,6 +223,12 @@ void TFfmpegDecoder::DetermineLength() {
   int64_t lengthIn = -1;
   if (!options_.url && (demuxer == "mp3" || demuxer == "aac") && ScanLength(lengthIn)) {
     SetLengthIn(lengthIn, true);
+    return;
+  }
+  int64_t samples = 0, silence = 0;
+  if (!options_.url && par->codec_id == AV_CODEC_ID_MUSEPACK8 && ReadMusepackHeader(location_, samples, silence)) {
+    startSkip_ = kMusepackDelay + silence;
+    SetLengthIn(samples - silence, true);
     return;
   }
   if (st->duration != AV_NOPTS_VALUE && st->duration >= 0) {
@@ -303,17 +357,20 @@ void TFfmpegDecoder::HandleFrame(AVFrame* frame) {
       lengthIn_ = lengthIn_ < 0 ? -1 : av_rescale(lengthIn_, frame->sample_rate, inRate_);
       inRate_ = frame->sample_rate;
     }
-    skipStart = std::min(skipStart, n);
+    skipStart = std::min(skipStart, n) + startSkip_;
     idx = -skipStart;
     if (!calibrated_) {
       calibrated_ = true;
       havePtsOffset_ = ts != AV_NOPTS_VALUE;
-      if (havePtsOffset_) ptsOffset_ = ts + av_rescale_q(skipStart, AVRational{1, inRate_}, timeBase_);
+      if (havePtsOffset_) {
+        ptsOffset_ = ts;
+        ptsSkip_ = skipStart;
+      }
     }
   } else if (nextIn_ >= 0) {
     idx = nextIn_;
   } else if (havePtsOffset_ && ts != AV_NOPTS_VALUE) {
-    idx = av_rescale_q_rnd(ts - ptsOffset_, timeBase_, AVRational{1, inRate_}, AV_ROUND_NEAR_INF);
+    idx = av_rescale_q_rnd(ts - ptsOffset_, timeBase_, AVRational{1, inRate_}, AV_ROUND_NEAR_INF) - ptsSkip_;
   } else {
     idx = dropBeforeIn_;
   }
@@ -511,16 +568,34 @@ bool TFfmpegDecoder::Seek(int64_t frame) {
   if (lengthOut_ >= 0) frame = std::min(frame, lengthOut_);
   const int64_t target = av_rescale(frame, inRate_, options_.outRate);
   const int64_t preroll = target - inRate_ / 2;
-  if (preroll <= 0) {
-    // Near the start, decode from the start exactly as the first time.
-    if (!Restart()) return false;
-  } else {
-    const int64_t ts = (havePtsOffset_ ? ptsOffset_ : 0) + av_rescale_q(preroll, AVRational{1, inRate_}, timeBase_);
+  // Near the start, decode from the start exactly as the first time.
+  bool fromStart = preroll <= 0;
+  if (!fromStart) {
+    const int64_t ts = (havePtsOffset_ ? ptsOffset_ : 0) +
+                       av_rescale_q_rnd(preroll + (havePtsOffset_ ? ptsSkip_ : 0), AVRational{1, inRate_}, timeBase_,
+                                        AV_ROUND_DOWN);
     int r = avformat_seek_file(format_.get(), streamIndex_, INT64_MIN, ts, ts, 0);
     if (r < 0) r = av_seek_frame(format_.get(), streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
     if (r < 0) return false;
     avcodec_flush_buffers(codec_.get());
+  } else if (!Restart()) {
+    return false;
   }
+  StartAt(frame, target);
+  if (!fromStart && exact_ && target < lengthIn_) {
+    // Some demuxers (Musepack's) land where decoding stops short of the
+    // target: then the stream is decoded from the start instead.
+    while (nextIn_ <= target && DecodeStep()) {
+    }
+    if (nextIn_ <= target) {
+      if (!Restart()) return false;
+      StartAt(frame, target);
+    }
+  }
+  return true;
+}
+
+void TFfmpegDecoder::StartAt(int64_t frame, int64_t target) {
   ResetRateConversion();
   phase_ = target * options_.outRate - frame * inRate_;
   pending_.clear();
@@ -531,7 +606,6 @@ bool TFfmpegDecoder::Seek(int64_t frame) {
   demuxDone_ = inputComplete_ = finished_ = false;
   badPackets_ = packetsWithoutFrame_ = 0;
   if (exact_ && target >= lengthIn_) inputComplete_ = true;
-  return true;
 }
 
 bool TFfmpegDecoder::Restart() {

@@ -5,7 +5,8 @@
 //
 // Lengths are exact where the file allows: MPEG audio and raw AAC are counted
 // by a demux-only scan (encoder delay and padding taken from the LAME/Xing
-// header), FLAC, Vorbis, WAV, MP4 (edit list), TTA, WavPack, APE and ALAC take
+// header), Musepack stream version 8 takes the sample count and the leading
+// silence of its stream header (after the synthesis filter's delay), FLAC, Vorbis, WAV, MP4 (edit list), TTA, WavPack, APE and ALAC take
 // the container's sample count; the output is then trimmed to that length.
 // Other formats and network streams give an estimate and play as decoded.
 // Seeking is sample-exact for the exact formats: decoding starts half a second
@@ -81,6 +82,7 @@ class TFfmpegDecoder {
   void DetermineLength();
   bool ScanLength(int64_t& lengthIn);
   bool Restart();
+  void StartAt(int64_t frame, int64_t target);  // decoding state for output frame at input sample target
   void SetLengthIn(int64_t lengthIn, bool exact);
 
   bool DecodeStep();
@@ -118,6 +120,7 @@ class TFfmpegDecoder {
   AVRational timeBase_{1, 1};
   int inRate_ = 0;
   int64_t dataOffset_ = 0;   // where the payload starts (WAV)
+  int64_t startSkip_ = 0;    // decoded samples before the first one heard that no side data states
   int64_t lengthIn_ = -1;    // in input samples
   int64_t lengthOut_ = -1;   // in output frames
   bool exact_ = false;
@@ -127,7 +130,10 @@ class TFfmpegDecoder {
   bool fromStart_ = true;  // the next frame is the first of the stream
   bool calibrated_ = false;
   bool havePtsOffset_ = false;
-  int64_t ptsOffset_ = 0;       // timestamp of input sample 0, in timeBase_
+  // The first decoded frame's timestamp, and the samples of it before input
+  // sample 0 (kept apart: a coarse time base cannot express them).
+  int64_t ptsOffset_ = 0;
+  int64_t ptsSkip_ = 0;
   int64_t nextIn_ = -1;         // index of the next decoded sample; -1 unknown (after a seek)
   int64_t dropBeforeIn_ = 0;    // samples before this index are not output
   int64_t producedOut_ = 0;     // output index of the next appended frame

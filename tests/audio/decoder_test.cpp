@@ -37,6 +37,8 @@ const LengthCase kLengthCases[] = {
     {"tone_9001.m4a", "m4a", 8996, "", false},
     {"tone_9001.m4a", "aac", 8996, "", false},
     {"tone_9001_alac.m4a", "m4a", 9001, "", true},
+    {"sweep_a_12007.mpc", "mpc", 12007, "sweep_a_12007.wav", false},  // Musepack stream version 8
+    {"sweep_b_9001.mpc", "mpc", 9001, "sweep_b_9001.wav", false},
     {"tone_9001.tta", "tta", 9001, "", true},
     {"tone_9001.wv", "wv", 9001, "", true},
     {"tone_9001.mp2", "", 9216, "", false},  // no delay stated: whole layer 2 frames
@@ -77,7 +79,8 @@ TEST(Decoder, SeeksAreSampleExact) {
     const char* module;
   } cases[] = {{"sweep_a_12007.mp3", ""},    {"sweep_a_12007.ogg", ""},        {"long_a_154350.ogg", ""},
                {"sweep_a_12007.wav", ""},    {"sweep_a_12007.flac", "flac"},   {"tone_9001_alac.m4a", "m4a"},
-               {"tone_9001.wv", "wv"}};
+               {"tone_9001.wv", "wv"},          {"sweep_a_12007.mpc", "mpc"},
+               {"sweep_110250.mpc", "mpc"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const TFrames whole = DecodeFile(AudioFixture(c.file), c.module);

@@ -39,7 +39,8 @@ TEST(Engine, GaplessJoinsAreSampleExact) {
   const Pair pairs[] = {{"sweep_a_12007.mp3", "sweep_b_9001.mp3", ""},
                         {"sweep_a_12007.ogg", "sweep_b_9001.ogg", ""},
                         {"sweep_a_12007.flac", "sweep_b_9001.flac", "flac"},
-                        {"sweep_a_12007.wav", "sweep_b_9001.wav", ""}};
+                        {"sweep_a_12007.wav", "sweep_b_9001.wav", ""},
+                        {"sweep_a_12007.mpc", "sweep_b_9001.mpc", "mpc"}};
   for (const Pair& p : pairs) {
     SCOPED_TRACE(p.a);
     const TFrames a = DecodeFile(AudioFixture(p.a), p.module), b = DecodeFile(AudioFixture(p.b), p.module);
