@@ -1,0 +1,297 @@
+#pragma once
+// Tmainform: the player's main window. It lives as long as the program and
+// owns the playback engine, the metadata composer, the playlist-file manager,
+// the decoder list and the settings; every tab page of tab_Playlist holds one
+// playlist frame, found by its object name "Tfrm_PlaylistForm" + page name.
+//
+// Everything here runs on the window thread. The engine's transition notices
+// arrive as queued events; files are read for new rows on the track loader's
+// worker thread and handed back in order, one AddTracks per addition.
+//
+// The code lives in one source file per concern: mainform.cpp (start-up and
+// close), mainform_layout.cpp (controls, menus, toolbars), mainform_transport.cpp,
+// mainform_tabs.cpp, mainform_content.cpp (adding and re-reading rows, playlist
+// commands) and mainform_panels.cpp (track information).
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "audio/vrl_transition_notice.h"
+#include "playlist/class_track.h"
+
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QSlider;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+namespace vrl {
+
+class Tbassfader;
+class Tfrm_PlaylistForm;
+class Tvrl_multicomposer;
+class Tvrl_playlist_manager;
+class TPluginManager;
+class TTrackLoader;
+class TTabBar;
+class TClickableLabel;
+
+// What the window is started with. The entry fills it from the process; tests
+// point the folders at temporary ones and may choose another audio device.
+struct TStartup {
+  std::string ProgramPath;   // the program file; its folder holds "decoder"
+  std::string ConfigFolder;  // where the settings file, tabset.xml and toolbar.ini live
+  QStringList Arguments;     // the command line without the program path
+  int AudioDevice = 1;       // 1 the system's default output, 0 no sound
+};
+
+// The values of PlayState.
+enum TPlayState : int32_t { psStopped = 0, psPlaying = 1, psPaused = 2, psStalled = 3 };
+
+class Tmainform : public QMainWindow, private TNoticeTarget {
+  Q_OBJECT
+
+ public:
+  // FormCreate: creates the owned objects, loads the settings and builds the
+  // controls. FormShow runs when the window is first shown.
+  explicit Tmainform(TStartup startup, QWidget* parent = nullptr);
+  ~Tmainform() override;
+
+  // Shows the text of an error that reached the window (a tabset that could
+  // not be read at start); a message box unless replaced (tests record it).
+  std::function<void(const std::string& text)> ShowError;
+
+  // --- Start-up and close -----------------------------------------------------
+  void FormShow();
+  void FormCloseQuery();
+  void ProcessCommandLine();
+
+  // --- Rows ---------------------------------------------------------------------
+  // Appends one row per path to the tab's frame (a first tab "Playlist" is
+  // created when there is none). Files are read on the loader's thread; an
+  // addition that arrives while another one reads waits for it. done runs on
+  // the window thread after the rows were appended (also when the tab was
+  // closed meanwhile and nothing was appended).
+  void AddPaths(const std::vector<std::string>& paths, const std::string& tabName,
+                std::function<void()> done = {});
+  void OpenPlaylistFile(const std::string& path);
+  void ReloadTags(const std::string& tabName);
+  // True while an addition or re-read is reading files or waiting to.
+  bool AdditionPending() const;
+
+  // --- Tabs ---------------------------------------------------------------------
+  std::string NewTab(const std::string& name, bool focus);
+  void CloseSelectedTab();
+  void CloseAllTabs();
+  // Middle-button close of the tab at index (the tab strip calls it).
+  void CloseTabAt(int index);
+  void TabChanged();
+  void PlaySelectedTab();
+  void PlayTrackOfSelectedTab(int32_t row);
+  void LoadTabset(const std::string& path);
+  void SaveTabset(const std::string& path);
+  void BuildTabListMenu();
+  void BuildTrayPlaylistsMenu();
+  void BuildTrayTrackMenus();
+  void RenameActiveTab();
+  // The frame of a tab page name, or null.
+  Tfrm_PlaylistForm* FrameOf(const std::string& tabName) const;
+
+  // --- Transport ----------------------------------------------------------------
+  void ShowTrack(const TrackRef& track);
+  void DoPlay();
+  void DoStop();
+  void DoPause();
+  void BtnPreviousClick();
+  void BtnNextClick();
+  void SetPlayMode(int32_t mode);  // the four mode handlers
+  void ApplyPlayMode(int32_t mode);
+  void RefreshNextFile();
+  void UpdatePlayingMark();
+  void SetPlayingTab(const std::string& name);
+  void ShowTimes(const std::string& length, const std::string& position);
+  void FocusPlaylist();
+  void DisplaytimerTimer();
+  void ShowTrackInfo(const TrackRef& track);
+
+  // --- Playlist commands --------------------------------------------------------
+  void RemoveRows(bool all);
+  void SavePlaylist(const std::string& path);
+
+  // --- State, read by the other concerns and by tests ----------------------------
+  int32_t PlayState = psStopped;
+  std::string PlayingTab;
+  std::string SelectedTab;
+  int32_t TabCounter = 0;
+  std::string ProgramFolder;
+  std::string ConfigFolder;
+  TrackRef PlayingTrack;
+  bool SkipRestore = false;
+  bool StartPending = false;
+  bool Seeking = false;
+  bool Muted = false;
+  std::string LengthText = "00:00:00";
+  std::string ElapsedText;
+
+  Tsettings Settings;
+  Tbassfader& Engine() { return *engine_; }
+  QTabWidget* Tabs() const { return tab_Playlist; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void customEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  friend class TMainformLayout;
+
+  // TNoticeTarget: runs on an audio thread; posts a queued event.
+  void PostTransitionNotice(const TransitionNotice& notice) override;
+
+  // Engine events.
+  void OnTrackAdvanced();
+  void OnPlaylistEnd();
+  // Frame events.
+  bool OnPlayRequest(Tfrm_PlaylistForm& frame, const TrackRef& track, int32_t row);
+  bool OnSelectRequest(Tfrm_PlaylistForm& frame, const TrackRef& track, int32_t row);
+
+  // Controls.
+  void BuildControls();
+  void BuildActions();
+  void BuildMenus();
+  void BuildToolbars();
+  void BuildCentre();
+  void BuildPanels();
+  void ApplyMinimumSize();
+  void trackbar1Change(int value);
+  void trackbar1Changed();
+  void barVolumeChange(int value);
+  void img_soundClick();
+  void CheckModeItems(int32_t mode);
+  void ShowWait(int total);
+  void HideWait();
+  void UpdateWaitGauge();
+  void RestoreTabsetAtStart();
+  std::string TabsetPath() const;
+  void OpenPlaylistDialog();
+  void SavePlaylistDialog();
+  void LoadTabsetDialog();
+  void SaveTabsetDialog();
+
+  // Owned objects, in the order FormCreate creates them.
+  std::unique_ptr<Tbassfader> engine_;
+  std::unique_ptr<Tvrl_multicomposer> composer_;
+  std::unique_ptr<Tvrl_playlist_manager> playlistManager_;
+  std::unique_ptr<TSettingsFile> settingsFile_;
+  std::unique_ptr<TPluginManager> plugins_;
+  std::unique_ptr<TTrackLoader> loader_;
+
+  TStartup startup_;
+  bool shown_ = false;
+  bool closed_ = false;
+  // Set while the window itself adds, closes or activates pages, so that only
+  // the user's changes of the active tab run TabChanged.
+  bool tabsChanging_ = false;
+
+  // Controls, named as the form names them.
+  QTabWidget* tab_Playlist = nullptr;
+  TTabBar* tabBar_ = nullptr;
+  QSlider* trackbar1 = nullptr;
+  QSlider* barVolume = nullptr;
+  TClickableLabel* img_sound = nullptr;
+  TClickableLabel* img_soundOff = nullptr;
+  QLabel* statusPanel0_ = nullptr;
+  QLabel* statusPanel1_ = nullptr;
+  QTimer* Displaytimer = nullptr;
+  QTimer* waitTimer_ = nullptr;
+  QWidget* PanelWait = nullptr;
+  QLabel* LabelWait = nullptr;
+  QProgressBar* GaugeWait = nullptr;
+  QToolBar* TBXToolbar1 = nullptr;
+  QToolBar* TBXToolbar2 = nullptr;
+  QToolBar* tbxTabEditor = nullptr;
+  QLineEdit* EdtRenameTab = nullptr;
+  QDockWidget* tbxFileInfos = nullptr;
+  QDockWidget* tbxCover = nullptr;
+  QLabel* LabelArtist = nullptr;
+  QLabel* LabelTitle = nullptr;
+  QLabel* LabelAlbum = nullptr;
+  QLabel* LabelBitrate = nullptr;
+  QLabel* LabelFrequency = nullptr;
+  QLabel* img_cover = nullptr;
+  QMenu* tabListMenu_ = nullptr;
+  QMenu* popTray = nullptr;
+  QMenu* Playlists1 = nullptr;
+
+ public:
+  // Commands, one action each; toolbar, menu and tray share them.
+  QAction* actPlay = nullptr;
+  QAction* actPause = nullptr;
+  QAction* actStop = nullptr;
+  QAction* actPrevious = nullptr;
+  QAction* actNext = nullptr;
+  QAction* actNextRand = nullptr;
+  QAction* actMode[4] = {};
+  QAction* actTrayMode[4] = {};
+  QAction* actNewTab = nullptr;
+  QAction* actCloseTab = nullptr;
+  QAction* actCloseAllTabs = nullptr;
+  QAction* actLoadTabset = nullptr;
+  QAction* actSaveTabset = nullptr;
+  QAction* actPlaySelectedTab = nullptr;
+  QAction* actTabList = nullptr;
+  QAction* actRenameTab = nullptr;
+  QAction* actAddFiles = nullptr;
+  QAction* actAddDir = nullptr;
+  QAction* actAddStream = nullptr;
+  QAction* actLoadPlaylist = nullptr;
+  QAction* actSavePlaylist = nullptr;
+  QAction* actReload = nullptr;
+  QAction* actRemoveSelected = nullptr;
+  QAction* actRemoveAll = nullptr;
+  QAction* actFilecopy = nullptr;
+  QAction* actSettings = nullptr;
+  QAction* actMinimizeToTray = nullptr;
+  QAction* actClose = nullptr;
+  QAction* actCloseVorlamp = nullptr;
+  QAction* actShowCover = nullptr;
+  QAction* actShowFileinfos = nullptr;
+  QAction* actShowTabEditor = nullptr;
+  QAction* actGapless = nullptr;
+  QAction* actCrossfading = nullptr;
+
+  // Text of status panel 0 and 1 (for tests and the tray hint).
+  QString StatusText(int panel) const;
+  QString TrayHint;
+  QMenu* TrayMenu() const { return popTray; }
+  QMenu* TabListMenu() const { return tabListMenu_; }
+  QSlider* SeekBar() const { return trackbar1; }
+  QSlider* VolumeBar() const { return barVolume; }
+  QLineEdit* RenameField() const { return EdtRenameTab; }
+  QWidget* WaitPanel() const { return PanelWait; }
+  QLabel* InfoLabel(const char* name) const;
+  void ClickSpeaker() { img_soundClick(); }
+  // A seek as the mouse makes it: press, move to seconds, release.
+  void SeekWithMouse(int seconds);
+};
+
+// "hh:mm:ss": hours as many digits as they need, at least two.
+std::string SecondsToClock(int32_t seconds);
+
+}  // namespace vrl

@@ -1,0 +1,51 @@
+// The track information: the "Fileinfos" panel and status panel 1.
+
+#include <QLabel>
+
+#include "app/mainform.h"
+#include "metadata/vrl_multicomposer.h"
+#include "playlist/frm_playlist.h"
+
+namespace vrl {
+
+QLabel* Tmainform::InfoLabel(const char* name) const { return findChild<QLabel*>(QString::fromLatin1(name)); }
+
+void Tmainform::ShowTrackInfo(const TrackRef& track) {
+  if (!composer_->LoadFile(track->FileName())) return;
+  // A track without tags gets them from the file the first time it is shown;
+  // its technical fields are refreshed either way.
+  if (!track->HasTag()) {
+    const TrackRef read = composer_->Compose();
+    if (read->HasTag()) {
+      track->SetHasTag(true);
+      track->SetArtist(read->Artist());
+      track->SetAlbum(read->Album());
+      track->SetTitle(read->Title());
+      track->SetYear(read->Year());
+      track->SetComment(read->Comment());
+      track->SetTrackNumber(read->TrackNumber());
+      track->SetGenre(read->Genre());
+    }
+    track->SetBitrate(read->Bitrate());
+    track->SetSampleRate(read->SampleRate());
+    track->SetDurationText(read->DurationText());
+    track->SetDuration(read->Duration());
+  }
+
+  const std::string title = track->Artist() + " - " + track->Title();
+  if (Tfrm_PlaylistForm* frame = FrameOf(PlayingTab))
+    statusPanel1_->setText(QString::fromStdString(" " + frame->PositionText() + " " + title));
+  else
+    statusPanel1_->setText(QString::fromStdString("  " + title));
+
+  const std::string album = track->Album().empty() ? "---" : track->Album();
+  LabelAlbum->setText(QString::fromStdString(album + " (" + track->Year() + ")"));
+  LabelArtist->setText(QString::fromStdString(track->Artist()));
+  LabelTitle->setText(QString::fromStdString(track->Title()));
+  LabelBitrate->setText(track->Bitrate().empty() ? QStringLiteral("---")
+                                                 : QString::fromStdString(track->Bitrate() + " kbit/s"));
+  LabelFrequency->setText(track->SampleRate().empty() ? QStringLiteral("---")
+                                                      : QString::fromStdString(track->SampleRate() + " Hz"));
+}
+
+}  // namespace vrl

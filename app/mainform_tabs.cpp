@@ -1,0 +1,269 @@
+// Playlist tabs: creating, closing, renaming and activating pages, playing a
+// tab or one of its rows, tabsets, and the menus that list the tabs.
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "app/mainform.h"
+#include "app/tab_bar.h"
+#include "audio/vrl_bass_fader.h"
+#include "platform/files/vrl_files.h"
+#include "playlist/frm_playlist.h"
+#include "playlist_files/vrl_tabset_saver.h"
+
+namespace vrl {
+
+namespace {
+
+// Rows from 100000 on share their number with a row of the next tab.
+constexpr int kRowsPerTab = 100000;
+
+QColor ColorOf(TColorValue value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
+
+QIcon PlayingIcon() {
+  return QIcon::fromTheme(QStringLiteral("media-playback-start"),
+                          QApplication::style()->standardIcon(QStyle::SP_MediaPlay));
+}
+
+std::string PageName(QWidget* page) { return page ? page->objectName().toStdString() : std::string(); }
+
+}  // namespace
+
+std::string Tmainform::NewTab(const std::string& name, bool focus) {
+  do {
+    ++TabCounter;
+  } while (FrameOf("tab" + std::to_string(TabCounter)));
+  const int n = TabCounter;
+  const std::string pageName = "tab" + std::to_string(n);
+
+  auto* page = new QWidget(tab_Playlist);
+  page->setObjectName(QString::fromStdString(pageName));
+  QString caption = QString::fromStdString(name);
+  if (name == "Playlist") caption = QString::asprintf("Playlist%.2d", n);
+
+  TPlaylistLook look;
+  look.DetailView = Settings.PDetailView;
+  look.RowHeight = Settings.PRowHeight;
+  look.DetailHeight = Settings.PDetailHeight;
+  look.BackColor = ColorOf(Settings.PBackColorValue);
+  look.DetailColor = ColorOf(Settings.PDetailColorFValue);
+  look.TrackColor = ColorOf(Settings.PTrackColorFValue);
+  auto* frame = new Tfrm_PlaylistForm(look, page);
+  frame->setObjectName(QString::fromStdString("Tfrm_PlaylistForm" + pageName));
+  auto* fill = new QVBoxLayout(page);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(frame);
+  frame->SetPlayMode(Settings.Playmode);
+  frame->OnPlayRequest = [this](Tfrm_PlaylistForm& f, const TrackRef& t, int32_t row) { return OnPlayRequest(f, t, row); };
+  frame->OnSelectRequest = [this](Tfrm_PlaylistForm& f, const TrackRef& t, int32_t row) { return OnSelectRequest(f, t, row); };
+
+  tabsChanging_ = true;
+  tab_Playlist->addTab(page, caption);
+  tabsChanging_ = false;
+
+  if (n == 1) {
+    SetPlayingTab(pageName);
+    SelectedTab = pageName;
+    EdtRenameTab->setText(tab_Playlist->tabText(tab_Playlist->currentIndex()));
+  }
+  if (focus) {
+    tabsChanging_ = true;
+    tab_Playlist->setCurrentIndex(tab_Playlist->count() - 1);
+    tabsChanging_ = false;
+    SelectedTab = pageName;
+    EdtRenameTab->setText(caption);
+  }
+  FocusPlaylist();
+  return pageName;
+}
+
+void Tmainform::CloseSelectedTab() {
+  if (PlayingTab == SelectedTab) {
+    PlayingTab.clear();
+    engine_->SetNextFile({});
+  }
+  if (QWidget* page = tab_Playlist->currentWidget()) {
+    tabsChanging_ = true;
+    delete page;
+    tabsChanging_ = false;
+    --TabCounter;
+  }
+  if (tab_Playlist->count() > 0) {
+    tabsChanging_ = true;
+    tab_Playlist->setCurrentIndex(tab_Playlist->count() - 1);
+    tabsChanging_ = false;
+    SelectedTab = PageName(tab_Playlist->currentWidget());
+  }
+}
+
+void Tmainform::CloseAllTabs() {
+  tab_Playlist->hide();
+  for (int i = tab_Playlist->count(); i > 0; --i) CloseSelectedTab();
+  tab_Playlist->show();
+}
+
+void Tmainform::CloseTabAt(int index) {
+  QWidget* page = tab_Playlist->widget(index);
+  if (!page) return;
+  if (PageName(page) == PlayingTab) {
+    PlayingTab.clear();
+    engine_->SetNextFile({});
+  }
+  const int active = tab_Playlist->currentIndex();
+  tabsChanging_ = true;
+  if (index != active) {
+    QWidget* keep = tab_Playlist->currentWidget();
+    delete page;
+    tab_Playlist->setCurrentWidget(keep);
+  } else {
+    delete page;
+    // The tab after it, or the first when it was the last.
+    tab_Playlist->setCurrentIndex(index < tab_Playlist->count() ? index : 0);
+  }
+  tabsChanging_ = false;
+  if (QWidget* current = tab_Playlist->currentWidget()) SelectedTab = PageName(current);
+}
+
+void Tmainform::TabChanged() {
+  QWidget* page = tab_Playlist->currentWidget();
+  if (!page) return;
+  SelectedTab = PageName(page);
+  EdtRenameTab->setText(tab_Playlist->tabText(tab_Playlist->currentIndex()));
+  if (Tfrm_PlaylistForm* frame = FrameOf(SelectedTab)) {
+    frame->Relayout();
+    if (SelectedTab != PlayingTab) frame->SetPlaying(false);
+  }
+}
+
+void Tmainform::RenameActiveTab() {
+  const int index = tab_Playlist->currentIndex();
+  if (index < 0) return;
+  tab_Playlist->setTabText(index, EdtRenameTab->text());
+  EdtRenameTab->setText(tab_Playlist->tabText(index));
+}
+
+void Tmainform::PlaySelectedTab() {
+  if (PlayState != psStopped && PlayingTab == SelectedTab) return;
+  Tfrm_PlaylistForm* frame = FrameOf(SelectedTab);
+  if (!frame || frame->RowCount() == 0) return;
+  SetPlayingTab(SelectedTab);
+  frame->First();
+  PlayState = psStopped;
+  ShowTrack(frame->CurrentTrack());
+  DoPlay();
+}
+
+void Tmainform::PlayTrackOfSelectedTab(int32_t row) {
+  Tfrm_PlaylistForm* frame = FrameOf(SelectedTab);
+  if (!frame || frame->RowCount() == 0) return;
+  SetPlayingTab(SelectedTab);
+  frame->SetCurrent(row);
+  PlayState = psStopped;
+  ShowTrack(frame->CurrentTrack());
+  DoPlay();
+}
+
+void Tmainform::LoadTabset(const std::string& path) {
+  Tvrl_tabset_saver reader(path);
+  reader.LoadTabs();
+  for (size_t i = 0; i < reader.TabCount(); ++i) {
+    const Ttab& tab = reader.Tab(i);
+    const std::string name = NewTab(tab.Name(), Settings.SetFocusOnTabTabset);
+    if (Tfrm_PlaylistForm* frame = FrameOf(name)) frame->AddTracks(tab.Tracks());
+  }
+}
+
+void Tmainform::SaveTabset(const std::string& path) {
+  Tvrl_tabset_saver saver(path);
+  for (int i = 0; i < tab_Playlist->count(); ++i) {
+    Tfrm_PlaylistForm* frame = FrameOf(PageName(tab_Playlist->widget(i)));
+    if (!frame) continue;
+    Ttab tab;
+    tab.SetName(tab_Playlist->tabText(i).toStdString());
+    for (const TrackRef& track : frame->GetTracks()) tab.AddTrack(track);
+    saver.AddTab(std::move(tab));
+  }
+  saver.SaveTabs();
+}
+
+void Tmainform::LoadTabsetDialog() {
+  const QStringList files = QFileDialog::getOpenFileNames(this, tr("Load tabset"), {}, tr("Vorlamp Tabset (*.xml)"));
+  if (!files.isEmpty()) LoadTabset(QFile::encodeName(files.first()).toStdString());
+}
+
+void Tmainform::SaveTabsetDialog() {
+  QFileDialog dialog(this, tr("Save tabset"), {}, tr("Vorlamp Tabset (*.xml)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("xml"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  SaveTabset(QFile::encodeName(dialog.selectedFiles().first()).toStdString());
+}
+
+void Tmainform::BuildTabListMenu() {
+  tabListMenu_->clear();
+  for (int i = 0; i < tab_Playlist->count(); ++i) {
+    QAction* entry = tabListMenu_->addAction(tab_Playlist->tabText(i));
+    if (i == tab_Playlist->currentIndex()) {
+      QFont bold = entry->font();
+      bold.setBold(true);
+      entry->setFont(bold);
+    }
+    if (PageName(tab_Playlist->widget(i)) == PlayingTab) entry->setIcon(PlayingIcon());
+    QWidget* page = tab_Playlist->widget(i);
+    connect(entry, &QAction::triggered, this, [this, page = QPointer<QWidget>(page)] {
+      if (!page) return;
+      tabsChanging_ = true;
+      tab_Playlist->setCurrentWidget(page);
+      tabsChanging_ = false;
+      TabChanged();
+    });
+  }
+}
+
+void Tmainform::BuildTrayPlaylistsMenu() {
+  Playlists1->clear();
+  for (int i = 0; i < tab_Playlist->count(); ++i) {
+    QMenu* entry = Playlists1->addMenu(tab_Playlist->tabText(i));
+    entry->setObjectName(QStringLiteral("TrayTab%1").arg(i));
+    if (PageName(tab_Playlist->widget(i)) == PlayingTab) entry->setIcon(PlayingIcon());
+  }
+  Playlists1->setEnabled(tab_Playlist->count() > 0);
+}
+
+void Tmainform::BuildTrayTrackMenus() {
+  const QList<QAction*> entries = Playlists1->actions();
+  for (int i = 0; i < tab_Playlist->count() && i < entries.size(); ++i) {
+    QMenu* entry = entries[i]->menu();
+    if (!entry) continue;
+    entry->clear();
+    const std::string pageName = PageName(tab_Playlist->widget(i));
+    Tfrm_PlaylistForm* frame = FrameOf(pageName);
+    if (!frame) continue;
+    const TTrackArray tracks = frame->GetTracks();
+    for (int32_t row = 0; row < static_cast<int32_t>(tracks.size()); ++row) {
+      const TrackRef& track = tracks[row];
+      const std::string caption =
+          track->HasTag() ? track->Artist() + " - " + track->Title() : ExtractFileName(track->FileName());
+      QAction* item = entry->addAction(QString::fromStdString(caption));
+      const int number = row + kRowsPerTab * i;
+      item->setData(number);
+      if (pageName == PlayingTab && row == frame->GetCurrentIndex()) item->setIcon(PlayingIcon());
+      connect(item, &QAction::triggered, this, [this, number] {
+        tabsChanging_ = true;
+        tab_Playlist->setCurrentIndex(number / kRowsPerTab);
+        tabsChanging_ = false;
+        TabChanged();
+        PlayTrackOfSelectedTab(number % kRowsPerTab);
+      });
+    }
+  }
+}
+
+}  // namespace vrl

@@ -1,0 +1,585 @@
+// The main window on the offscreen platform, with the engine on the offline
+// device: the test renders audio itself, so positions and track ends happen
+// exactly when the test says.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "app/mainform.h"
+#include "audio/vrl_bass_fader.h"
+#include "platform/audio/vrl_audio_library.h"
+#include "platform/files/vrl_files.h"
+#include "playlist/frm_playlist.h"
+#include "playlist_files/vrl_playlist_manager.h"
+#include "playlist_files/vrl_tabset_saver.h"
+#include "tests/support/temp_dir.h"
+
+namespace vrl {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = VRL_TEST_DATA_DIR;
+// 3.5 s each.
+const std::string kLongA = kData + "/audio/long_a_154350.ogg";
+const std::string kLongB = kData + "/audio/long_b_154350.ogg";
+const std::string kShortMp3 = kData + "/audio/sweep_a_12007.mp3";
+
+class MainformTest : public ::testing::Test {
+ protected:
+  // A window over the temporary folder, shown (FormShow runs) and idle.
+  Tmainform& Start(const QStringList& arguments = {}) {
+    TStartup startup;
+    startup.ProgramPath = std::string(VRL_BINARY_DIR) + "/bin/vorlamp";
+    startup.ConfigFolder = dir.Path();
+    startup.Arguments = arguments;
+    startup.AudioDevice = kOfflineDevice;
+    window = std::make_unique<Tmainform>(std::move(startup));
+    window->ShowError = [this](const std::string& text) { errors.push_back(text); };
+    window->show();
+    WaitIdle();
+    return *window;
+  }
+
+  // Lets additions finish and queued calls run (bounded).
+  void WaitIdle() {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+      QCoreApplication::processEvents();
+    } while (window->AdditionPending() && clock.elapsed() < 20000);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window->AdditionPending());
+  }
+
+  // Plays seconds of audio through the offline device, handing every
+  // transition notice to the window as it would arrive.
+  void Render(double seconds) {
+    std::vector<float> buffer(4410 * 2);
+    auto frames = static_cast<size_t>(seconds * 44100);
+    while (frames > 0) {
+      const size_t n = std::min<size_t>(frames, 4410);
+      window->Engine().Library().Render(buffer.data(), n);
+      window->Engine().Library().DispatchSyncs();
+      QCoreApplication::processEvents();
+      frames -= n;
+    }
+  }
+
+  std::string Copy(const std::string& from, const std::string& name) {
+    const std::string to = dir.File(name);
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    return to;
+  }
+
+  Tfrm_PlaylistForm* Frame(const std::string& tab) { return window->FrameOf(tab); }
+
+  std::vector<std::string> Captions() {
+    std::vector<std::string> out;
+    for (int i = 0; i < window->Tabs()->count(); ++i) out.push_back(window->Tabs()->tabText(i).toStdString());
+    return out;
+  }
+
+  std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (int i = 0; i < window->Tabs()->count(); ++i)
+      out.push_back(window->Tabs()->widget(i)->objectName().toStdString());
+    return out;
+  }
+
+  std::vector<std::string> FileNames(const std::string& tab) {
+    std::vector<std::string> out;
+    for (const TrackRef& t : Frame(tab)->GetTracks()) out.push_back(ExtractFileName(t->FileName()));
+    return out;
+  }
+
+  void WriteTabset(const std::string& path, const std::vector<std::pair<std::string, std::vector<std::string>>>& tabs) {
+    Tvrl_tabset_saver saver(path);
+    for (const auto& [name, files] : tabs) {
+      Ttab tab;
+      tab.SetName(name);
+      for (const std::string& f : files) {
+        TrackRef t = NewTrack();
+        t->SetFileName(f);
+        tab.AddTrack(t);
+      }
+      saver.AddTab(std::move(tab));
+    }
+    saver.SaveTabs();
+  }
+
+  void TearDown() override {
+    if (window) {
+      window->close();
+      window.reset();
+    }
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<Tmainform> window;
+  std::vector<std::string> errors;
+};
+
+// --- Command line ---------------------------------------------------------------
+
+TEST_F(MainformTest, CommandLineFilesAreSortedIntoAFirstTabAndStartAtTheFirstTick) {
+  const std::string z = Copy(kLongA, "z.ogg");
+  const std::string a = Copy(kLongB, "A.ogg");
+  // The previous run's tabs are not restored when files are named.
+  WriteTabset(dir.File("tabset.xml"), {{"Old", {z}}});
+  Tmainform& w = Start({QString::fromStdString(z), QString::fromStdString(dir.File("missing.mp3")),
+                        QString::fromStdString(dir.Path()), QString::fromStdString(a)});
+  EXPECT_EQ(Captions(), std::vector<std::string>{"Playlist01"});
+  EXPECT_EQ(FileNames("tab1"), (std::vector<std::string>{"A.ogg", "z.ogg"}));
+  EXPECT_TRUE(w.SkipRestore);
+  EXPECT_TRUE(w.StartPending);
+  EXPECT_EQ(w.PlayState, psStopped);
+
+  w.DisplaytimerTimer();
+  EXPECT_FALSE(w.StartPending);
+  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.PlayingTab, "tab1");
+  ASSERT_TRUE(w.PlayingTrack);
+  EXPECT_EQ(w.PlayingTrack->FileName(), a);
+  EXPECT_EQ(w.Engine().CurrentFile(), a);
+  EXPECT_EQ(w.Engine().NextFile(), z);
+}
+
+TEST_F(MainformTest, CommandLinePlaylistStopsTheLineAndTabsetsAddTheirTabs) {
+  const std::string a = Copy(kLongA, "a.ogg");
+  const std::string b = Copy(kLongB, "b.ogg");
+  Tvrl_playlist_manager manager;
+  TrackRef tb = NewTrack();
+  tb->SetFileName(b);
+  manager.SavePlaylist(dir.File("list.wpl"), {tb});
+  WriteTabset(dir.File("set.xml"), {{"Playlist03", {a}}, {"Rock", {a, b}}});
+  std::ofstream(dir.File("empty.m3u")).close();
+
+  struct Case {
+    QStringList args;
+    std::vector<std::string> captions;
+    std::vector<std::string> firstTabFiles;
+  };
+  const Case cases[] = {
+      {{QString::fromStdString(dir.File("list.wpl")), QString::fromStdString(a)}, {"list"}, {"b.ogg"}},
+      {{QString::fromStdString(a), QString::fromStdString(dir.File("list.wpl"))}, {"list"}, {"b.ogg"}},
+      {{QString::fromStdString(dir.File("set.xml"))}, {"Playlist03", "Rock"}, {"a.ogg"}},
+      {{QString::fromStdString(dir.File("gone.pls"))}, {"gone"}, {}},
+      {{QString::fromStdString(dir.File("empty.m3u"))}, {"empty"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    Tmainform& w = Start(c.args);
+    EXPECT_EQ(Captions(), c.captions);
+    EXPECT_EQ(FileNames(Names().front()), c.firstTabFiles);
+    EXPECT_TRUE(w.SkipRestore);
+    EXPECT_TRUE(errors.empty());
+    window.reset();
+  }
+}
+
+TEST_F(MainformTest, ATabsetNamedAloneStartsItsFirstTrackAtTheFirstTick) {
+  const std::string a = Copy(kLongA, "a.ogg");
+  WriteTabset(dir.File("set.xml"), {{"One", {a}}});
+  Tmainform& w = Start({QString::fromStdString(dir.File("set.xml"))});
+  w.DisplaytimerTimer();
+  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.Engine().CurrentFile(), a);
+}
+
+// --- Start and close --------------------------------------------------------------
+
+TEST_F(MainformTest, ClosingSavesSettingsAndTabsAndTheNextStartRestoresThem) {
+  const std::string a = Copy(kLongA, "a.ogg");
+  const std::string b = Copy(kLongB, "b.ogg");
+  {
+    Tmainform& w = Start({QString::fromStdString(a), QString::fromStdString(b)});
+    w.NewTab("Second", true);
+    w.SetPlayMode(pmRepeat);
+    w.resize(700, 600);
+    w.close();
+    window.reset();
+  }
+  const std::string ini = test::ReadFile(dir.File("vorlamp.ini"));
+  EXPECT_NE(ini.find("Playmode=2"), std::string::npos);
+  EXPECT_NE(ini.find("MainWidth=700"), std::string::npos);
+  EXPECT_NE(ini.find("PlaylistCount=2"), std::string::npos);
+  EXPECT_NE(ini.find("SelectedTabIndex=1"), std::string::npos);
+
+  Tmainform& w = Start();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Playlist01", "Second"}));
+  EXPECT_EQ(FileNames("tab1"), (std::vector<std::string>{"a.ogg", "b.ogg"}));
+  EXPECT_EQ(w.SelectedTab, "tab2");
+  EXPECT_EQ(w.Tabs()->currentIndex(), 1);
+  EXPECT_EQ(w.Settings.Playmode, pmRepeat);
+  EXPECT_TRUE(w.actMode[pmRepeat]->isChecked());
+  EXPECT_EQ(w.width(), 700);
+  EXPECT_FALSE(w.StartPending);
+  EXPECT_EQ(w.PlayState, psStopped);
+}
+
+TEST_F(MainformTest, FreshStartUsesDefaultsRaisedToTheMinimumSize) {
+  Tmainform& w = Start();
+  EXPECT_EQ(w.Tabs()->count(), 0);
+  EXPECT_GE(w.width(), 439);
+  EXPECT_GE(w.height(), 394);
+  EXPECT_EQ(w.width(), w.minimumWidth());
+  EXPECT_TRUE(w.actMode[pmDefault]->isChecked());
+  EXPECT_TRUE(w.Settings.LoadPrevious);
+}
+
+TEST_F(MainformTest, SelectedTabIndexBeyondTheRestoredTabsKeepsTheFirst) {
+  const std::string a = Copy(kLongA, "a.ogg");
+  WriteTabset(dir.File("tabset.xml"), {{"One", {a}}, {"Two", {a}}});
+  std::ofstream(dir.File("vorlamp.ini")) << "[Tabs]\nSelectedTabIndex=5\n";
+  Tmainform& w = Start();
+  EXPECT_EQ(w.Tabs()->currentIndex(), 0);
+  EXPECT_EQ(w.SelectedTab, "tab1");
+  EXPECT_EQ(w.PlayingTab, "tab1");
+  EXPECT_EQ(w.Engine().NextFile(), "");  // one row: nothing after it
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 0);
+}
+
+TEST_F(MainformTest, ABrokenTabsetIsKeptAsideAndTheWindowStillStarts) {
+  const std::string good = "<SavedTabset Client=\"Vorlamp\"><tab name=\"x\"><track track=\"abc\"/></tab></SavedTabset>";
+  std::ofstream(dir.File("tabset.xml")) << good;
+  std::ofstream(dir.File("tabset.xml.bad")) << "older";
+  Tmainform& w = Start();
+  EXPECT_EQ(w.Tabs()->count(), 0);
+  EXPECT_FALSE(FileExists(dir.File("tabset.xml")));
+  EXPECT_EQ(test::ReadFile(dir.File("tabset.xml.bad")), good);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("tabset.xml.bad"), std::string::npos);
+  // The rest of the start ran: the display timer ticks.
+  EXPECT_TRUE(w.findChild<QTimer*>("Displaytimer")->isActive());
+  w.close();
+  window.reset();
+  EXPECT_EQ(test::ReadFile(dir.File("tabset.xml.bad")), good);
+}
+
+TEST_F(MainformTest, BadFilesNeverStopTheWindow) {
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919) & 0xFF);
+  std::ofstream(dir.File("vorlamp.ini"), std::ios::binary) << garbage;
+  // A foreign tabset: well-formed, another program's.
+  std::ofstream(dir.File("tabset.xml")) << "<SavedTabset Client=\"Other\"><tab name=\"x\"/></SavedTabset>";
+  std::ofstream(dir.File("noise.mp3"), std::ios::binary) << garbage;
+  Tmainform& w = Start({QString::fromStdString(dir.File("noise.mp3"))});
+  EXPECT_EQ(w.Settings.MainWidth, 439);
+  ASSERT_EQ(w.Tabs()->count(), 1);
+  EXPECT_EQ(FileNames("tab1"), std::vector<std::string>{"noise.mp3"});
+  w.DisplaytimerTimer();
+  Render(0.5);
+  EXPECT_TRUE(errors.empty());
+}
+
+// --- Tabs -------------------------------------------------------------------------
+
+TEST_F(MainformTest, TabNumbersFollowTheCounterThroughCloses) {
+  Tmainform& w = Start();
+  // Three tabs closed with "Close all tabs": the numbers start over at tab1, which plays.
+  for (int i = 0; i < 3; ++i) w.NewTab("Playlist", true);
+  w.CloseAllTabs();
+  EXPECT_EQ(w.Tabs()->count(), 0);
+  EXPECT_EQ(w.TabCounter, 0);
+  w.CloseSelectedTab();
+  EXPECT_EQ(w.TabCounter, 0);
+  w.PlayingTab.clear();
+  EXPECT_EQ(w.NewTab("Playlist", true), "tab1");
+  EXPECT_EQ(w.PlayingTab, "tab1");
+  EXPECT_EQ(w.RenameField()->text(), "Playlist01");
+  w.NewTab("Playlist", true);
+  w.NewTab("Rock", false);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Playlist01", "Playlist02", "Rock"}));
+  EXPECT_EQ(w.SelectedTab, "tab2");
+
+  // Closing the selected tab lowers the counter; the next number is taken, so it is skipped.
+  w.Tabs()->setCurrentIndex(0);
+  EXPECT_EQ(w.SelectedTab, "tab1");
+  w.CloseSelectedTab();
+  EXPECT_EQ(w.TabCounter, 2);
+  EXPECT_EQ(w.SelectedTab, "tab3");
+  EXPECT_EQ(w.PlayingTab, "");
+  EXPECT_EQ(w.NewTab("Playlist", true), "tab4");
+  EXPECT_EQ(Captions().back(), "Playlist04");
+
+  // The skipped number stays counted: closing these three leaves the counter at 1.
+  w.CloseAllTabs();
+  EXPECT_EQ(w.TabCounter, 1);
+  EXPECT_EQ(w.NewTab("Playlist", true), "tab2");
+  EXPECT_EQ(w.PlayingTab, "");
+}
+
+TEST_F(MainformTest, MiddleClickClosesWithoutLoweringTheCounter) {
+  Tmainform& w = Start();
+  for (int i = 0; i < 3; ++i) w.NewTab("Playlist", true);
+  // Left of the active tab: the active one stays active.
+  w.CloseTabAt(0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"tab2", "tab3"}));
+  EXPECT_EQ(w.SelectedTab, "tab3");
+  EXPECT_EQ(w.PlayingTab, "");  // tab1 was playing
+  // The active tab: the one after it, or the first when it was the last.
+  w.CloseTabAt(1);
+  EXPECT_EQ(w.SelectedTab, "tab2");
+  w.CloseTabAt(0);
+  EXPECT_EQ(w.Tabs()->count(), 0);
+  EXPECT_EQ(w.TabCounter, 3);
+  EXPECT_EQ(w.NewTab("Playlist", true), "tab4");
+  EXPECT_EQ(w.PlayingTab, "");
+  w.DoPlay();  // no playing tab: nothing
+  EXPECT_EQ(w.PlayState, psStopped);
+
+  // A real middle-button click on the strip.
+  w.NewTab("Playlist", true);
+  QTabBar* bar = w.Tabs()->tabBar();
+  QTest::mouseClick(bar, Qt::MiddleButton, {}, bar->tabRect(0).center());
+  EXPECT_EQ(Names(), std::vector<std::string>{"tab5"});
+}
+
+TEST_F(MainformTest, RenameAndTabsetsKeepNamesAndCaptions) {
+  const std::string a = Copy(kLongA, "a.ogg");
+  Tmainform& w = Start();
+  w.NewTab("Playlist", true);
+  w.RenameField()->setText("");
+  QTest::keyClick(w.RenameField(), Qt::Key_Return);
+  EXPECT_EQ(Captions(), std::vector<std::string>{""});
+  EXPECT_EQ(Names(), std::vector<std::string>{"tab1"});
+
+  WriteTabset(dir.File("two.xml"), {{"Playlist03", {a}}, {"Rock", {}}, {"Playlist", {}}});
+  w.LoadTabset(dir.File("two.xml"));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"", "Playlist03", "Rock", "Playlist04"}));
+  EXPECT_EQ(w.SelectedTab, "tab1");  // SetFocusOnTabTabset is off
+
+  w.SaveTabset(dir.File("out.xml"));
+  Tvrl_tabset_saver reader(dir.File("out.xml"));
+  reader.LoadTabs();
+  ASSERT_EQ(reader.TabCount(), 4u);
+  EXPECT_EQ(reader.Tab(1).Name(), "Playlist03");
+  EXPECT_EQ(reader.Tab(1).TrackCount(), 1u);
+}
+
+TEST_F(MainformTest, TabListAndTrayMenusListTabsAndTracks) {
+  const std::string a = Copy(kLongA, "a.ogg");
+  const std::string b = Copy(kShortMp3, "b.mp3");
+  Tmainform& w = Start({QString::fromStdString(a), QString::fromStdString(b)});
+  w.NewTab("Other", false);
+  w.BuildTabListMenu();
+  ASSERT_EQ(w.TabListMenu()->actions().size(), 2);
+  EXPECT_TRUE(w.TabListMenu()->actions()[0]->font().bold());
+  EXPECT_FALSE(w.TabListMenu()->actions()[0]->icon().isNull());  // the playing tab
+  w.TabListMenu()->actions()[1]->trigger();
+  EXPECT_EQ(w.SelectedTab, "tab2");
+
+  w.BuildTrayPlaylistsMenu();
+  w.BuildTrayTrackMenus();
+  QMenu* playlists = w.TrayMenu()->findChild<QMenu*>("Playlists1");
+  ASSERT_TRUE(playlists);
+  ASSERT_EQ(playlists->actions().size(), 2);
+  QMenu* first = playlists->actions()[0]->menu();
+  ASSERT_EQ(first->actions().size(), 2);
+  // Untagged files show their file name with its extension.
+  EXPECT_EQ(first->actions()[0]->text(), "a.ogg");
+  EXPECT_EQ(first->actions()[1]->data().toInt(), 1);
+  first->actions()[1]->trigger();
+  EXPECT_EQ(w.SelectedTab, "tab1");
+  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.Engine().CurrentFile(), b);
+}
+
+// --- Transport --------------------------------------------------------------------
+
+class TransportTest : public MainformTest {
+ protected:
+  // Two 3.5 s tracks in tab1, the first playing.
+  Tmainform& Playing() {
+    a = Copy(kLongA, "a.ogg");
+    b = Copy(kLongB, "b.ogg");
+    Tmainform& w = Start({QString::fromStdString(a), QString::fromStdString(b)});
+    w.DisplaytimerTimer();
+    EXPECT_EQ(w.PlayState, psPlaying);
+    return w;
+  }
+  std::string a, b;
+};
+
+TEST_F(TransportTest, PreviousRestartsAfterTwoSecondsAndGoesBackBefore) {
+  Tmainform& w = Playing();
+  w.BtnNextClick();
+  EXPECT_EQ(w.Engine().CurrentFile(), b);
+  Render(2.5);
+  w.BtnPreviousClick();
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 1);
+  EXPECT_EQ(w.Engine().CurrentFile(), b);
+  EXPECT_LT(w.Engine().GetPosition(), 500);
+
+  Render(1.5);
+  w.BtnPreviousClick();
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 0);
+  EXPECT_EQ(w.Engine().CurrentFile(), a);
+  EXPECT_EQ(w.PlayState, psPlaying);
+}
+
+TEST_F(TransportTest, PlayPauseAndStopFollowTheEngine) {
+  Tmainform& w = Playing();
+  Render(0.5);
+  w.DoPlay();  // playing: nothing
+  EXPECT_GE(w.Engine().GetPosition(), 400);
+  w.DoPause();
+  EXPECT_EQ(w.PlayState, psPaused);
+  // Paused: Next moves the cursor and the display only.
+  w.BtnNextClick();
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 1);
+  EXPECT_EQ(w.Engine().CurrentFile(), a);
+  w.DoPlay();  // resumes the paused track
+  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.Engine().CurrentFile(), a);
+  w.DoStop();
+  EXPECT_EQ(w.PlayState, psStopped);
+  EXPECT_EQ(w.Engine().GetStatus(), 0);
+  w.DoPlay();  // stopped: the current row plays
+  EXPECT_EQ(w.Engine().CurrentFile(), b);
+
+  // An empty playing tab: Play stops.
+  w.RemoveRows(true);
+  w.PlayState = psStopped;
+  w.DoPlay();
+  EXPECT_EQ(w.PlayState, psStopped);
+  EXPECT_EQ(w.Engine().GetStatus(), 0);
+}
+
+TEST_F(TransportTest, TracksAdvanceAtTheirEndAndTheListEndStops) {
+  Tmainform& w = Playing();
+  Render(3.7);
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 1);
+  EXPECT_EQ(w.PlayingTrack->FileName(), b);
+  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.Engine().NextFile(), "");
+  Render(3.7);
+  // Default mode: the first track of the order is shown, not played.
+  EXPECT_EQ(w.PlayState, psStopped);
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 0);
+  EXPECT_EQ(w.Engine().GetStatus(), 0);
+
+  // Next on the last track while playing restarts it.
+  w.BtnNextClick();
+  w.DoPlay();
+  Render(1.0);
+  w.BtnNextClick();
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 1);
+  w.BtnNextClick();
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 1);
+  EXPECT_EQ(w.Engine().CurrentFile(), b);
+  EXPECT_LT(w.Engine().GetPosition(), 500);
+}
+
+TEST_F(TransportTest, PlayModeChangesRequeueTheNextFileWithoutInterrupting) {
+  Tmainform& w = Playing();
+  struct Case {
+    int32_t mode;
+    std::string next;
+  };
+  for (const Case& c : {Case{pmRepeatOne, a}, Case{pmDefault, b}, Case{pmRepeat, b}}) {
+    w.SetPlayMode(c.mode);
+    EXPECT_EQ(w.Engine().NextFile(), c.next) << c.mode;
+    EXPECT_TRUE(w.actMode[c.mode]->isChecked());
+    EXPECT_TRUE(w.actTrayMode[c.mode]->isChecked());
+    EXPECT_EQ(w.Engine().CurrentFile(), a);
+  }
+  w.BtnNextClick();
+  EXPECT_EQ(w.Engine().NextFile(), a);  // Repeat wraps
+  // Modes outside 0 to 3 check nothing and play like Default.
+  w.SetPlayMode(7);
+  for (QAction* action : w.actMode) EXPECT_FALSE(action->isChecked());
+}
+
+TEST_F(TransportTest, SelectionWhileStoppedShowsAndWhilePlayingRefuses) {
+  Tmainform& w = Playing();
+  Tfrm_PlaylistForm* frame = Frame("tab1");
+  frame->Rows().UserSelectOnly(1);
+  EXPECT_EQ(frame->GetCurrentIndex(), 0);
+  EXPECT_EQ(w.Engine().CurrentFile(), a);
+  w.DoStop();
+  frame->Rows().UserSetSelected(1, false);
+  EXPECT_EQ(frame->GetCurrentIndex(), 1);
+  w.DoPlay();
+  EXPECT_EQ(w.Engine().CurrentFile(), b);
+  // A double click plays its row at once.
+  frame->Rows().UserSelectOnly(0);
+  frame->Rows().DoubleClick();
+  EXPECT_EQ(w.Engine().CurrentFile(), a);
+  EXPECT_EQ(frame->Rows().Row(0).ImageIndex, 1);
+}
+
+TEST_F(TransportTest, TimesVolumeAndSeeking) {
+  Tmainform& w = Playing();
+  Render(1.2);
+  w.DisplaytimerTimer();
+  EXPECT_EQ(w.SeekBar()->maximum(), 3);
+  EXPECT_EQ(w.SeekBar()->value(), 1);
+  EXPECT_EQ(w.StatusText(0), QString::fromUtf8("  Länge: 00:00:04   Position: 00:00:01"));
+  EXPECT_TRUE(w.TrayHint.endsWith(QString::fromUtf8("\r\nLänge: 00:00:04   Position: 00:00:01")));
+
+  // The keyboard moves the bar and the display, not the playback.
+  w.SeekBar()->setFocus();
+  QTest::keyClick(w.SeekBar(), Qt::Key_Right);
+  EXPECT_EQ(w.SeekBar()->value(), 2);
+  EXPECT_LT(w.Engine().GetPosition(), 1500);
+  EXPECT_EQ(w.StatusText(0), QString::fromUtf8("  Länge: 00:00:04   Position: 00:00:02"));
+  w.SeekWithMouse(3);
+  EXPECT_GE(w.Engine().GetPosition(), 2900);
+  EXPECT_FALSE(w.Seeking);
+
+  w.ClickSpeaker();
+  EXPECT_TRUE(w.Muted);
+  EXPECT_EQ(w.Engine().Volume(), 0u);
+  w.VolumeBar()->setValue(40);
+  EXPECT_FALSE(w.Muted);
+  EXPECT_EQ(w.Engine().Volume(), 40u);
+}
+
+TEST(SecondsToClock, HoursTakeTheDigitsTheyNeed) {
+  const std::pair<int32_t, const char*> cases[] = {
+      {0, "00:00:00"}, {59, "00:00:59"}, {3725, "01:02:05"}, {360000, "100:00:00"}, {-5, "00:00:00"}};
+  for (const auto& [s, text] : cases) EXPECT_EQ(SecondsToClock(s), text) << s;
+}
+
+// --- Additions -----------------------------------------------------------------------
+
+TEST_F(MainformTest, AdditionsRunInOrderAndDropRowsOfAClosedTab) {
+  const std::string a = Copy(kLongA, "a.ogg");
+  const std::string b = Copy(kShortMp3, "b.mp3");
+  Tmainform& w = Start();
+  w.NewTab("Playlist", true);
+  w.NewTab("Playlist", true);
+  std::vector<std::string> order;
+  w.AddPaths({a, b}, "tab1", [&] { order.push_back("first"); });
+  w.AddPaths({b}, "tab1", [&] { order.push_back("second"); });
+  w.AddPaths({a}, "tab2", [&] { order.push_back("third"); });
+  w.CloseSelectedTab();  // tab2, while its addition waits
+  WaitIdle();
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(FileNames("tab1"), (std::vector<std::string>{"a.ogg", "b.mp3", "b.mp3"}));
+  EXPECT_FALSE(w.WaitPanel()->isVisible());
+  // The rows were read: durations and technical fields are there.
+  EXPECT_EQ(Frame("tab1")->GetTracks()[0]->DurationText(), "00:00:04");
+
+  // A re-read keeps rows whose files are gone.
+  fs::remove(b);
+  w.ReloadTags("tab1");
+  WaitIdle();
+  EXPECT_EQ(FileNames("tab1"), (std::vector<std::string>{"a.ogg", "b.mp3", "b.mp3"}));
+}
+
+}  // namespace
+}  // namespace vrl
