@@ -53,7 +53,9 @@ void ApplyFrames(const TID3v2Class& tag, Ttrack& t) {
       else if (id == "TRCK") t.SetTrackNumber(ParseTrackNumber(text->Text()));
       else if (id == "TCON") t.SetGenre(GenreWithoutReference(text->Text()));
     } else if (const auto* comm = dynamic_cast<const TCOMMTag*>(&frame)) {
-      t.SetComment(comm->Text());
+      // "iTunNORM", "iTunSMPB" and the like hold a media library's machine
+      // data (hex numbers), not a comment.
+      if (comm->Description().compare(0, 4, "iTun") != 0) t.SetComment(comm->Text());
     } else if (const auto* wxxx = dynamic_cast<const TWXXXTag*>(&frame)) {
       t.SetUrl(wxxx->URL());
     }

@@ -82,12 +82,16 @@ uint32_t FrameLength(const TMPEGFrame& f) {
   return uint32_t(Coefficient(f)) * bitRate / rate + (f.PaddingBit ? 1 : 0);
 }
 
-// Offset of a VBR header from the frame start: behind the side information.
+// Offset of a Xing header from the frame start: behind the side information.
 size_t VBRHeaderOffset(const TMPEGFrame& f) {
   bool mono = f.ModeID == kModeMono;
   if (f.VersionID == kMPEG1) return mono ? 21 : 36;
   return mono ? 13 : 21;
 }
+
+// The VBRI header stands 32 bytes behind the frame header whatever the
+// version and channel mode.
+constexpr size_t kVBRIOffset = 36;
 
 std::string Prefix4(const std::string& s) { return s.substr(0, 4); }
 
@@ -175,7 +179,7 @@ bool TMPEGaudio::SearchFrame() {
     f.Size = static_cast<uint16_t>(length);
     f.Xing = std::all_of(h + 4, h + 10, [](uint8_t b) { return b == 0; });
     frame_ = f;
-    ReadVBR(p + VBRHeaderOffset(f));
+    ReadVBR(p + VBRHeaderOffset(f), p + kVBRIOffset);
     return true;
   }
   return false;
@@ -183,9 +187,9 @@ bool TMPEGaudio::SearchFrame() {
 
 // The Xing fields are each present only when the flag word says so; the
 // encoder's 8-byte vendor text follows the fields present.
-void TMPEGaudio::ReadVBR(size_t at) {
+void TMPEGaudio::ReadVBR(size_t xingAt, size_t vbriAt) {
   vbr_ = TMPEGVBR{};
-  const uint8_t* q = block_.data() + at;
+  const uint8_t* q = block_.data() + xingAt;
   if (std::memcmp(q, "Xing", 4) == 0) {
     vbr_.Found = true;
     vbr_.ID = "Xing";
@@ -196,7 +200,10 @@ void TMPEGaudio::ReadVBR(size_t at) {
     if (flags & 4) p += 100;
     if (flags & 8) vbr_.Scale = p[3], p += 4;
     vbr_.VendorID.assign(reinterpret_cast<const char*>(p), 8);
-  } else if (std::memcmp(q, "VBRI", 4) == 0) {
+    return;
+  }
+  q = block_.data() + vbriAt;
+  if (std::memcmp(q, "VBRI", 4) == 0) {
     vbr_.Found = true;
     vbr_.ID = "VBRI";
     vbr_.Scale = q[9];

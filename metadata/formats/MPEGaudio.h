@@ -88,7 +88,8 @@ class TMPEGaudio {
   // Reads kBlockSize bytes at offset (zero past the end); false on a read error.
   bool ReadBlock(TByteSource& source, uint64_t offset, size_t& got);
   bool SearchFrame();
-  void ReadVBR(size_t at);
+  // A Xing header at xingAt, else a VBRI header at vbriAt (block offsets).
+  void ReadVBR(size_t xingAt, size_t vbriAt);
   void SearchVendor(size_t searchLength);
   int32_t VBRBytes() const;
 

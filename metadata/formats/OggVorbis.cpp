@@ -14,8 +14,9 @@ namespace {
 
 constexpr size_t kPageHeaderSize = 27;
 constexpr size_t kItemCap = 250;  // bytes of a comment item that are looked at
-// The last page is looked for in the final 50 windows of 241 bytes.
-constexpr uint64_t kTailSpan = 50 * 241;
+// The last page is looked for in the final 272 windows of 241 bytes: they
+// cover the largest page there can be (27 + 255 + 255 * 255 = 65,307 bytes).
+constexpr uint64_t kTailSpan = 272 * 241;
 constexpr uint64_t kTailGap = 10;
 
 struct VendorVersion {
@@ -336,7 +337,7 @@ void TOggVorbis::StoreComment(std::string_view item) {
 
 void TOggVorbis::ReadLastGranule(TByteSource& source) {
   // Page starts are looked for from 10 bytes before the end backwards over
-  // the last 50 windows; nothing found leaves the sample count at 0.
+  // the last 272 windows; nothing found leaves the sample count at 0.
   if (fileSize_ < 4 + kTailGap) return;
   uint64_t last = fileSize_ - kTailGap;
   uint64_t first = last > kTailSpan ? last - kTailSpan : 0;

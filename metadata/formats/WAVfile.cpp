@@ -35,49 +35,59 @@ bool TWAVfile::LoadFile(const std::string& path) {
 
 bool TWAVfile::Load(TByteSource& source) {
   Reset();
-  uint8_t h[36] = {};
-  source.ReadAt(0, h, sizeof h);
-  uint8_t channels = h[22];
-  if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0 ||
-      std::memcmp(h + 12, "fmt ", 4) != 0 || channels == 0)
-    return true;
+  uint8_t riff[12] = {};
+  source.ReadAt(0, riff, sizeof riff);
+  if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return true;
+  // Broadcast wave files put a "bext" chunk first, others a "JUNK" chunk.
+  uint64_t fmtAt = kFirstChunk;
+  if (!FindChunk(source, "fmt ", fmtAt)) return true;
+  uint8_t h[24] = {};
+  source.ReadAt(fmtAt, h, sizeof h);
+  const uint8_t channels = h[10];
+  if (channels == 0) return true;
 
   valid_ = true;
-  fileEnd_ = uint64_t(GetU32LE(h + 4)) + 8;
-  uint32_t fmtSize = GetU32LE(h + 16);
-  formatTag_ = GetU16LE(h + 20);
+  fileEnd_ = uint64_t(GetU32LE(riff + 4)) + 8;
+  const uint32_t fmtSize = GetU32LE(h + 4);
+  formatTag_ = GetU16LE(h + 8);
   channels_ = channels;
-  sampleRate_ = GetU32LE(h + 24);
-  bytesPerSecond_ = GetU32LE(h + 28);
-  blockAlign_ = GetU16LE(h + 32);
-  bitsPerSample_ = h[34];
+  sampleRate_ = GetU32LE(h + 12);
+  bytesPerSecond_ = GetU32LE(h + 16);
+  blockAlign_ = GetU16LE(h + 20);
+  bitsPerSample_ = h[22];
 
-  uint64_t dataOffset = 0;
-  uint32_t dataSize = 0;
-  if (!FindDataChunk(source, dataOffset, dataSize)) {
+  // The data chunk is looked for after the fmt chunk.
+  uint64_t dataOffset = fmtAt + 8 + uint64_t(fmtSize) + (fmtSize & 1);
+  uint64_t dataSize = 0;
+  if (FindChunk(source, "data", dataOffset)) {
+    uint8_t size[4] = {};
+    source.ReadAt(dataOffset + 4, size, 4);
+    dataSize = GetU32LE(size);
+    dataOffset += 8;
+  } else {
     // No "data" chunk: take the data chunk to follow the fmt chunk directly.
-    dataOffset = uint64_t(fmtSize) + 28;
+    dataOffset = fmtAt + 8 + uint64_t(fmtSize) + 8;
     uint8_t size[4] = {};
     if (dataOffset - 4 < source.Size()) source.ReadAt(dataOffset - 4, size, 4);
     dataSize = GetU32LE(size);
   }
-  sampleCount_ = blockAlign_ ? dataSize / blockAlign_ : 0;
+  // A file written to a pipe leaves its sizes at their maximum, and a cut-off
+  // recording holds less than its header says: count only what is there.
+  const uint64_t present = source.Size() > dataOffset ? source.Size() - dataOffset : 0;
+  dataSize = std::min(dataSize, present);
+  sampleCount_ = blockAlign_ ? static_cast<uint32_t>(dataSize / blockAlign_) : 0;
   headerSize_ = static_cast<uint32_t>(std::min(dataOffset, fileEnd_));
   return true;
 }
 
-// Chunks are walked from the first one, each skipped by its size and its pad
-// byte; files often carry LIST or fact chunks between "fmt " and "data".
-bool TWAVfile::FindDataChunk(TByteSource& source, uint64_t& offset, uint32_t& size) const {
-  uint64_t at = kFirstChunk;
+// Chunks are walked from at, each skipped by its size and its pad byte; files
+// often carry LIST or fact chunks between "fmt " and "data". On success at is
+// the offset of the chunk's identifier.
+bool TWAVfile::FindChunk(TByteSource& source, const char* id, uint64_t& at) const {
   uint8_t h[8];
   while (source.ReadAt(at, h, sizeof h) == sizeof h) {
-    uint32_t chunkSize = GetU32LE(h + 4);
-    if (std::memcmp(h, "data", 4) == 0) {
-      offset = at + 8;
-      size = chunkSize;
-      return true;
-    }
+    if (std::memcmp(h, id, 4) == 0) return true;
+    const uint32_t chunkSize = GetU32LE(h + 4);
     at += 8 + uint64_t(chunkSize) + (chunkSize & 1);
   }
   return false;

@@ -20,7 +20,7 @@ class TWAVfile {
   // Opens the file and calls Load; false when it cannot be opened.
   bool LoadFile(const std::string& path);
 
-  // "RIFF", "WAVE", "fmt " and a channel count.
+  // "RIFF", "WAVE", a "fmt " chunk (the first one, wherever it is) and a channel count.
   bool Valid() const { return valid_; }
   uint16_t FormatTag() const { return formatTag_; }
   uint8_t Channels() const { return channels_; }  // low byte of the 16-bit field
@@ -28,7 +28,8 @@ class TWAVfile {
   uint32_t BytesPerSecond() const { return bytesPerSecond_; }
   uint16_t BlockAlign() const { return blockAlign_; }
   uint8_t BitsPerSample() const { return bitsPerSample_; }
-  uint32_t SampleCount() const { return sampleCount_; }  // 0 with a block align of 0
+  // 0 with a block align of 0; counts only the data bytes the file holds.
+  uint32_t SampleCount() const { return sampleCount_; }
   uint32_t HeaderSize() const { return headerSize_; }    // where the sample data starts
   uint64_t FileEnd() const { return fileEnd_; }          // RIFF size + 8
 
@@ -38,8 +39,9 @@ class TWAVfile {
 
  private:
   void Reset();
-  // Offset and size of the "data" chunk's payload; false when there is none.
-  bool FindDataChunk(TByteSource& source, uint64_t& offset, uint32_t& size) const;
+  // Moves at (a chunk's offset) on to the first chunk named id from there on;
+  // false when there is none.
+  bool FindChunk(TByteSource& source, const char* id, uint64_t& at) const;
 
   bool valid_ = false;
   uint16_t formatTag_ = 0;

@@ -67,6 +67,9 @@ TEST(MPEGaudio, RealFiles) {
       // MPEG-2 mono: the Xing header 13 bytes after the frame start.
       {"tone1s_mpeg2_vbr_mono_lame.mp3", 15, 22050, 41 * 576 / 22050.0, "Mono", "LAME 3.10", true},
       {"tone1s_mp2_32k.mp2", 32, 32000, 4032 * 8 / 32000.0, "Mono", "QDesign", false},
+      // MPEG-2 mono led by a VBRI frame: 41 frames in 1821 bytes. The LAME
+      // text in the audio frames names the encoder.
+      {"tone1s_mpeg2_mono_vbri.mp3", 14, 22050, 41 * 576 / 22050.0, "Mono", "LAME 3.10", true},
   };
   for (const Case& c : cases) {
     TMPEGaudio mpeg;
@@ -241,6 +244,55 @@ TEST(MPEGaudio, VBRIHeader) {
   EXPECT_EQ(mpeg.VBR().Frames, 5000);
   EXPECT_NEAR(mpeg.Duration(), 5000 * 1152 / 44100.0, 1e-9);
   EXPECT_EQ(mpeg.Encoder(), "FhG");
+}
+
+// VBRI stands 36 bytes after the frame start whatever the version and mode; a
+// Xing header where the side information ends wins over it.
+TEST(MPEGaudio, VBRIHeaderOffsetAndXingPrecedence) {
+  Bytes vbri;
+  vbri.Str("VBRI").U16BE(1).U16BE(0).U16BE(75).U32BE(20800).U32BE(100);
+  struct Case {
+    const char* what;
+    uint8_t version, mode, bitRate;
+    uint32_t length;
+    size_t xingAt;
+  } cases[] = {
+      {"MPEG-1 stereo", 3, 0, 9, 417, 36},
+      {"MPEG-1 mono", 3, 3, 9, 417, 21},
+      {"MPEG-2 stereo", 2, 0, 8, 208, 21},
+      {"MPEG-2 mono", 2, 3, 8, 208, 13},
+      {"MPEG-2.5 mono", 0, 3, 8, 417, 13},
+  };
+  for (const Case& c : cases) {
+    Frame f;
+    f.version = c.version;
+    f.mode = c.mode;
+    f.bitRate = c.bitRate;
+    f.length = c.length;
+    const double frameSamples = c.version == 3 ? 1152 : 576;
+    const double rate = c.version == 3 ? 44100 : c.version == 2 ? 22050 : 11025;
+
+    TMemorySource at36(WithVBR(f, 36, vbri) + Frames(f, 4));
+    TMPEGaudio mpeg;
+    ASSERT_TRUE(mpeg.Load(at36)) << c.what;
+    EXPECT_EQ(mpeg.VBR().ID, "VBRI") << c.what;
+    EXPECT_EQ(mpeg.VBR().Frames, 100) << c.what;
+    EXPECT_NEAR(mpeg.Duration(), 100 * frameSamples / rate, 1e-9) << c.what;
+
+    if (c.xingAt != 36) {
+      TMemorySource atXingPlace(WithVBR(f, c.xingAt, vbri) + Frames(f, 4));
+      ASSERT_TRUE(mpeg.Load(atXingPlace)) << c.what;
+      EXPECT_FALSE(mpeg.VBR().Found) << c.what << ": VBRI only 36 bytes in";
+      // Both: the Xing header counts.
+      std::string both = WithVBR(f, 36, vbri);
+      const std::string xing = Xing(0x01, 300, 0, "");  // 12 bytes: ends before the VBRI header
+      both.replace(c.xingAt, xing.size(), xing);
+      TMemorySource bothSource(both + Frames(f, 4));
+      ASSERT_TRUE(mpeg.Load(bothSource)) << c.what;
+      EXPECT_EQ(mpeg.VBR().ID, "Xing") << c.what;
+      EXPECT_EQ(mpeg.VBR().Frames, 300) << c.what;
+    }
+  }
 }
 
 TEST(MPEGaudio, EncoderRules) {

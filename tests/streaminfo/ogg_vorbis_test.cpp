@@ -81,6 +81,46 @@ TEST(OggVorbis, WithoutLastPageTheNominalBitRateGivesTheDuration) {
   EXPECT_DOUBLE_EQ(ogg.Duration(), 1000000.0 / 128 / 2 / 125 * 2);
 }
 
+// The last page is looked for in 272 windows of 241 bytes back from 10 bytes
+// before the end: far enough for the largest page (27 + 255 + 255 * 255 bytes).
+TEST(OggVorbis, LastPageSearchReachesTheLargestPage) {
+  constexpr size_t kReach = 10 + 241 * 272;  // from the page start to the end of the file
+  const std::string largest = test::OggPage(4, 441000, std::vector<uint8_t>(255, 255), std::string(255 * 255, 'x'));
+  ASSERT_EQ(largest.size(), 65307u);
+  const std::string small = test::OggPage(4, 441000, {10}, std::string(10, 'x'));
+  struct Case {
+    const char* what;
+    std::string tail;
+    int64_t samples;
+  } cases[] = {
+      {"largest page", largest, 441000},
+      {"page of 15,000 bytes", test::OggPage(4, 441000, test::Lacing(14900), std::string(14900, 'x')), 441000},
+      {"page at the farthest reach", small + std::string(kReach - small.size(), 'x'), 441000},
+      {"page one byte beyond", small + std::string(kReach + 1 - small.size(), 'x'), 0},
+  };
+  const std::string head = OggFile({}, 0);
+  for (const Case& c : cases) {
+    test::TSparseSource source(head, 1000000, c.tail);
+    TOggVorbis ogg;
+    ASSERT_TRUE(ogg.Load(source)) << c.what;
+    EXPECT_EQ(ogg.Samples(), c.samples) << c.what;
+    // Without a last page the nominal bit rate gives the duration.
+    EXPECT_DOUBLE_EQ(ogg.Duration(), c.samples ? 10.0 : 1000000.0 / 128 / 2 / 125 * 2) << c.what;
+  }
+}
+
+TEST(OggVorbis, RealFileWithOneLargeAudioPage) {
+  // FFmpeg's own Vorbis encoder: its last page starts about 15 KB before the end.
+  TOggVorbis ogg;
+  ASSERT_TRUE(ogg.LoadFile(test::DataFile("noise1s_22k_one_page_ffmpeg.ogg")));
+  EXPECT_TRUE(ogg.Valid());
+  EXPECT_EQ(ogg.SampleRate(), 22050u);
+  EXPECT_GT(ogg.Samples(), 22050);
+  EXPECT_LT(ogg.Samples(), 22050 + 2048);
+  EXPECT_NEAR(ogg.Duration(), 1.0, 0.1);
+  EXPECT_GT(ogg.BitRate(), 100);
+}
+
 TEST(OggVorbis, CommentRules) {
   std::string longTitle = "TITLE=" + std::string(300, 'x');
   struct Case {

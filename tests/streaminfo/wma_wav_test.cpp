@@ -224,10 +224,10 @@ TEST(WAVfile, HeaderTable) {
     uint32_t samples, headerSize;
     double duration;
   } cases[] = {
-      {"16-byte fmt", Wave(16, 2, 44100, 4, 1764000), 441000, 44, 10.0},
-      {"18-byte fmt", Wave(18, 2, 44100, 4, 1764000), 441000, 46, 10.0},
-      {"LIST chunk before data", Wave(16, 2, 44100, 4, 1764000, list), 441000, 44 + 34, 10.0},
-      {"odd chunk and pad byte", Wave(16, 1, 8000, 2, 16000, odd), 8000, 44 + 12, 1.0},
+      {"16-byte fmt", Wave(16, 2, 44100, 4, 1764000, "", 1764000), 441000, 44, 10.0},
+      {"18-byte fmt", Wave(18, 2, 44100, 4, 1764000, "", 1764000), 441000, 46, 10.0},
+      {"LIST chunk before data", Wave(16, 2, 44100, 4, 1764000, list, 1764000), 441000, 44 + 34, 10.0},
+      {"odd chunk and pad byte", Wave(16, 1, 8000, 2, 16000, odd, 16000), 8000, 44 + 12, 1.0},
       // Block align 0: no sample count; the duration comes from the byte rate.
       {"block align 0", Wave(16, 2, 44100, 0, 1764000), 0, 44, 0.0},
   };
@@ -257,7 +257,7 @@ TEST(WAVfile, ByteRateDurationWhenTheSampleCountIsZero) {
 TEST(WAVfile, NoDataChunkTakesTheWordAfterTheFmtChunk) {
   std::string file = Bytes().Str("RIFF").U32LE(1000).Str("WAVE").Str("fmt ").U32LE(16);
   file += Bytes().U16LE(1).U16LE(1).U32LE(8000).U32LE(8000).U16LE(1).U16LE(8);
-  file += Bytes().Str("junk").U32LE(4000).Zeros(10);
+  file += Bytes().Str("junk").U32LE(4000).Zeros(4000);
   TMemorySource source(file);
   TWAVfile wav;
   ASSERT_TRUE(wav.Load(source));
@@ -274,6 +274,69 @@ TEST(WAVfile, RealFilesWithAndWithoutListChunk) {
     EXPECT_EQ(wav.SampleCount(), 2000u) << name;
     EXPECT_DOUBLE_EQ(wav.Duration(), 0.25) << name;
     EXPECT_EQ(wav.ChannelMode(), "Mono");
+  }
+}
+
+// Chunks before "fmt ": the first fmt chunk found by the walk is read, the data
+// chunk is looked for after it; a data size is cut to the bytes the file holds.
+TEST(WAVfile, ChunksBeforeTheFmtChunkAndDataSizesBeyondTheFile) {
+  Bytes fmt;
+  fmt.Str("fmt ").U32LE(16).U16LE(1).U16LE(2).U32LE(8000).U32LE(32000).U16LE(4).U16LE(16);
+  const std::string bext = Bytes().Str("bext").U32LE(5).Str("Take1").U8(0);  // odd: a pad byte follows
+  const std::string junk = Bytes().Str("JUNK").U32LE(28).Zeros(28);
+  const std::string data = Bytes().Str("data").U32LE(8000).Zeros(8000);
+  auto riff = [](const std::string& chunks, uint32_t size = 0) {
+    return Bytes().Str("RIFF").U32LE(size ? size : static_cast<uint32_t>(chunks.size() + 4)).Str("WAVE").Str(chunks).Get();
+  };
+  const std::string dataBefore = Bytes().Str("data").U32LE(4).Zeros(4);
+  struct Case {
+    const char* what;
+    std::string file;
+    bool valid;
+    uint32_t samples, headerSize;
+    double duration;
+  } cases[] = {
+      {"bext first", riff(bext + fmt.Get() + data), true, 2000, 12 + 14 + 24 + 8, 0.25},
+      {"JUNK first", riff(junk + fmt.Get() + data), true, 2000, 12 + 36 + 24 + 8, 0.25},
+      {"no fmt chunk", riff(junk + data), false, 0, 0, 0.0},
+      {"fmt chunk beyond the end", riff(junk) + "fmt ", false, 0, 0, 0.0},
+      // A data chunk before "fmt " is passed over; the one after it counts.
+      {"data before fmt", riff(dataBefore + fmt.Get() + data), true, 2000, 12 + 12 + 24 + 8, 0.25},
+      // Sizes left at 0xFFFFFFFF by a write to a pipe.
+      {"pipe sizes", riff(fmt.Get() + Bytes().Str("data").U32LE(0xFFFFFFFF).Zeros(8000).Get(), 0xFFFFFFFF), true,
+       2000, 44, 0.25},
+      {"cut off", riff(fmt.Get() + Bytes().Str("data").U32LE(80000).Zeros(8001).Get()), true, 2000, 44, 0.25},
+      {"cut off in the header", riff(fmt.Get() + "dat"), true, 0, 39, 0.0},  // header size: the file end
+  };
+  for (const Case& c : cases) {
+    TMemorySource source(c.file);
+    TWAVfile wav;
+    ASSERT_TRUE(wav.Load(source)) << c.what;
+    EXPECT_EQ(wav.Valid(), c.valid) << c.what;
+    EXPECT_EQ(wav.SampleCount(), c.samples) << c.what;
+    EXPECT_EQ(wav.HeaderSize(), c.headerSize) << c.what;
+    EXPECT_DOUBLE_EQ(wav.Duration(), c.duration) << c.what;
+    if (c.valid) EXPECT_EQ(wav.ChannelMode(), "Stereo") << c.what;
+  }
+}
+
+TEST(WAVfile, RealFilesWithChunksFirstPipeSizesAndCutData) {
+  struct Case {
+    const char* file;
+    uint32_t samples;
+    double duration;
+  } cases[] = {{"tone025s_8k_u8_junk_first.wav", 2000, 0.25},
+               {"tone025s_8k_u8_bext_first.wav", 2000, 0.25},
+               {"tone025s_8k_u8_pipe.wav", 2000, 0.25},
+               {"tone0125s_of_025s_8k_u8_cut.wav", 1000, 0.125}};
+  for (const Case& c : cases) {
+    TWAVfile wav;
+    ASSERT_TRUE(wav.LoadFile(test::DataFile(c.file))) << c.file;
+    EXPECT_TRUE(wav.Valid()) << c.file;
+    EXPECT_EQ(wav.SampleRate(), 8000u) << c.file;
+    EXPECT_EQ(wav.ChannelMode(), "Mono") << c.file;
+    EXPECT_EQ(wav.SampleCount(), c.samples) << c.file;
+    EXPECT_DOUBLE_EQ(wav.Duration(), c.duration) << c.file;
   }
 }
 

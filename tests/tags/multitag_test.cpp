@@ -214,6 +214,17 @@ TEST_F(MultitagTest, Id3v23Frames) {
       {"two COMM", Frame("COMM", TextBody(0, "eng" "d1" + z + "first")) +
                        Frame("COMM", TextBody(0, "eng" "d2" + z + "second")),
        "", 0, "second"},
+      // A media library's machine data in comment frames is no comment.
+      {"COMM, then iTunNORM", Frame("COMM", TextBody(0, "eng" + z + "mine")) +
+                                  Frame("COMM", TextBody(0, "eng" "iTunNORM" + z + " 00000208 00000208")),
+       "", 0, "mine"},
+      {"iTunSMPB alone", Frame("COMM", TextBody(0, "eng" "iTunSMPB" + z + " 00000000 00000210")), "", 0, ""},
+      {"iTunes_CDDB_IDs, UTF-16", Frame("COMM", TextBody(0, "eng" + z + "mine")) +
+                                      Frame("COMM", TextBody(1, "eng\xFF\xFE" + test::Utf16LE(u"iTunes_CDDB_IDs") + z + z +
+                                                                    "\xFF\xFE" + test::Utf16LE(u"9+0A1B2C3D"))),
+       "", 0, "mine"},
+      {"itunnorm in small letters", Frame("COMM", TextBody(0, "eng" "itunnorm" + z + "kept")), "", 0, "kept"},
+      {"iTu", Frame("COMM", TextBody(0, "eng" "iTu" + z + "kept")), "", 0, "kept"},
   };
   for (const Case& c : cases) {
     TrackRef t = Read("a.mp3", Tag(3, Frame("TIT2", TextBody(0, "T")) + Frame("TENC", TextBody(0, "Enc")) + c.frames) + Audio());
@@ -344,6 +355,11 @@ TEST_F(MultitagTest, StreamTagReadings) {
     EXPECT_EQ(tags.Track()->Artist(), c.artist) << c.file;
     EXPECT_EQ(tags.Track()->Title(), c.title) << c.file;
   }
+
+  // ID3v2.3 comment followed by iTunNORM, iTunSMPB (UTF-16) and iTunes_CDDB_IDs frames.
+  ASSERT_TRUE(tags.LoadFile(streams + "tone025s_id3v23_comment_itunnorm.mp3"));
+  EXPECT_EQ(tags.Track()->Title(), "Tone");
+  EXPECT_EQ(tags.Track()->Comment(), "A real comment");
 
   TrackRef t = Read("a.ogg", "OggS");  // not a valid stream
   EXPECT_FALSE(t->HasTag());
