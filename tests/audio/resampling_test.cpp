@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/audio/engine_rig.h"
 #include "tests/support/temp_dir.h"
@@ -63,28 +64,46 @@ TEST(Resampling, FlatToTwentyKilohertzWithoutAudibleAliases) {
   }
 }
 
-// A signal with strong content near the top of the band, cut at odd sample
-// positions into three FLAC files and played gaplessly: every frame must equal
-// the same signal played as one file, at the joins as much as elsewhere.
+// A signal with strong content near the top of the band at rate, as one FLAC
+// file and cut at the given odd sample positions into pieces.
+struct Cut {
+  std::string whole;
+  std::vector<std::string> parts;
+};
+
+Cut MakeCut(const TempDir& dir, int rate, const std::vector<int>& cuts) {
+  Cut cut;
+  const std::string tag = std::to_string(rate);
+  cut.whole = dir.File("whole_" + tag + ".flac");
+  char source[256];
+  std::snprintf(source, sizeof source,
+                "-f lavfi -i \"aevalsrc=0.3*sin(2*PI*(300+9000*t)*t)+0.2*sin(2*PI*18500*t)|0.4*sin(2*PI*19700*t):"
+                "s=%d:d=0.75\" -c:a flac -sample_fmt s32 ",
+                rate);
+  if (!Ffmpeg(source + std::string("\"") + cut.whole + "\"")) return {};
+  for (size_t i = 0; i <= cuts.size(); ++i) {
+    std::string range = i == 0 ? "" : "start_sample=" + std::to_string(cuts[i - 1]);
+    if (i < cuts.size()) range += (range.empty() ? "" : ":") + std::string("end_sample=") + std::to_string(cuts[i]);
+    const std::string part = dir.File("part" + std::to_string(i) + "_" + tag + ".flac");
+    if (!Ffmpeg("-i \"" + cut.whole + "\" -af \"atrim=" + range + ",asetpts=N/SR/TB\" -c:a flac -sample_fmt s32 \"" +
+                part + "\""))
+      return {};
+    cut.parts.push_back(part);
+  }
+  return cut;
+}
+
+// Played gaplessly, the pieces must equal the uncut file frame by frame, at
+// the joins as much as elsewhere.
 TEST(Resampling, GaplessJoinsOfResampledPiecesMatchTheUncutFile) {
   TempDir dir;
   for (int rate : {48000, 96000}) {
     SCOPED_TRACE(rate);
     const int cuts[2] = {rate / 4 + 1, rate / 4 + rate / 5 + 7};  // odd, and no whole output frame apart
-    const std::string whole = dir.File("whole_" + std::to_string(rate) + ".flac");
-    char source[256];
-    std::snprintf(source, sizeof source,
-                  "-f lavfi -i \"aevalsrc=0.3*sin(2*PI*(300+9000*t)*t)+0.2*sin(2*PI*18500*t)|0.4*sin(2*PI*19700*t):"
-                  "s=%d:d=0.75\" -c:a flac -sample_fmt s32 ",
-                  rate);
-    ASSERT_TRUE(Ffmpeg(source + std::string("\"") + whole + "\""));
-    const std::string parts[3] = {dir.File("p1.flac"), dir.File("p2.flac"), dir.File("p3.flac")};
-    const std::string ranges[3] = {"end_sample=" + std::to_string(cuts[0]),
-                                   "start_sample=" + std::to_string(cuts[0]) + ":end_sample=" + std::to_string(cuts[1]),
-                                   "start_sample=" + std::to_string(cuts[1])};
-    for (int i = 0; i < 3; ++i)
-      ASSERT_TRUE(Ffmpeg("-i \"" + whole + "\" -af \"atrim=" + ranges[i] + ",asetpts=N/SR/TB\" -c:a flac -sample_fmt s32 \"" +
-                         parts[i] + "\""));
+    const Cut cut = MakeCut(dir, rate, {cuts[0], cuts[1]});
+    ASSERT_EQ(cut.parts.size(), 3u);
+    const std::string& whole = cut.whole;
+    const std::vector<std::string>& parts = cut.parts;
 
     int64_t length = 0;
     const TFrames reference = DecodeFile(whole, "flac", &length);
@@ -110,6 +129,61 @@ TEST(Resampling, GaplessJoinsOfResampledPiecesMatchTheUncutFile) {
     // The last piece ends where the uncut file ends.
     EXPECT_TRUE(IsSilent(out, FrameCount(reference) + 70, 1000));
   }
+}
+
+
+void NoSync(TSyncHandle, TStreamHandle, uint32_t, void*) {}
+
+// The last frames of a track are replaced while a gapless successor at its
+// rate is chained; removing the chain gives the decoded frames back.
+TEST(Resampling, AnUndoneJoinGivesTheTrackItsOwnEnd) {
+  TempDir dir;
+  const Cut cut = MakeCut(dir, 48000, {12001});
+  ASSERT_EQ(cut.parts.size(), 2u);
+  const TFrames alone = DecodeFile(cut.parts[0], "flac");
+  const TFrames reference = DecodeFile(cut.whole, "flac");
+  const size_t n = FrameCount(alone);
+  ASSERT_EQ(n, 11026u);  // 12001 * 44100 / 48000, rounded
+  for (bool undo : {false, true}) {
+    SCOPED_TRACE(undo ? "chain removed" : "chained");
+    TAudioLibrary lib;
+    ASSERT_TRUE(lib.Init(kOfflineDevice, 44100));
+    ASSERT_NE(lib.PluginLoad(ModulePath("flac")), 0u);
+    const TStreamHandle a = lib.StreamCreateFile(cut.parts[0]), b = lib.StreamCreateFile(cut.parts[1]);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    const TSyncHandle sync = lib.ChannelSetSync(a, TSyncType::End, 0, &NoSync, nullptr);
+    TChainStart chain;
+    chain.next = b;
+    ASSERT_TRUE(lib.SetSyncChain(a, sync, chain));
+    if (undo) EXPECT_TRUE(lib.RemoveSyncChain(a, sync));
+    ASSERT_TRUE(lib.ChannelPlay(a, false));
+    const TFrames out = Render(lib, n + 4000);
+    // The de-click ramp of the first frames aside, the track is its decode up
+    // to the stretch the join changes.
+    EXPECT_LE(MaxDifference(out, 300, alone, 300, n - 1324), 1e-6f);
+    if (undo) {
+      EXPECT_LE(MaxDifference(out, n - 1024, alone, n - 1024, 1024), 1e-6f);
+      EXPECT_TRUE(IsSilent(out, n, 4000));
+    } else {
+      EXPECT_LE(MaxDifference(out, n - 1024, reference, n - 1024, 4000), 1e-5f);
+      EXPECT_GT(MaxDifference(out, n - 64, alone, n - 64, 64), 1e-3f) << "the end was not changed";
+    }
+  }
+}
+
+// Files at different rates are not joined: each plays as decoded on its own.
+TEST(Resampling, JoinsOfDifferentRatesStaySampleExact) {
+  TempDir dir;
+  const Cut a = MakeCut(dir, 48000, {9001}), b = MakeCut(dir, 96000, {18003});
+  ASSERT_EQ(a.parts.size(), 2u);
+  ASSERT_EQ(b.parts.size(), 2u);
+  const TFrames first = DecodeFile(a.parts[0], "flac"), second = DecodeFile(b.parts[1], "flac");
+  EngineRig rig;
+  ASSERT_TRUE(rig.Start({a.parts[0], b.parts[1]}));
+  const TFrames out = rig.Play(FrameCount(first) + FrameCount(second) + 1000);
+  EXPECT_EQ(CountDiffering(out, 300, first, 300, FrameCount(first) - 300), 0u);
+  EXPECT_EQ(CountDiffering(out, FrameCount(first), second, 0, FrameCount(second)), 0u);
 }
 
 }  // namespace
