@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""The real player under Xvfb, with SDL's disk audio driver capturing what it plays.
+
+Usage: player_e2e_test.py BUILD_BIN_DIR TEST_DATA_DIR
+
+The program is copied into a fresh folder (its settings, tabset.xml and the
+decoder folder live beside it), started with two files, closed through the
+window manager's close request (WM_DELETE_WINDOW), and started again.
+"""
+
+import array
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from Xlib import X, display, protocol
+
+BIN = sys.argv.pop(1) if len(sys.argv) > 2 else None
+DATA = sys.argv.pop(1) if len(sys.argv) > 1 else None
+RATE = 44100
+
+
+def wait_for(predicate, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def floats(path):
+    samples = array.array("f")
+    with open(path, "rb") as f:
+        data = f.read()
+    samples.frombytes(data[: len(data) // 4 * 4])
+    return samples
+
+
+def decoded_start(path, seconds):
+    """The file decoded by FFmpeg to the output format (float, stereo, 44100 Hz)."""
+    raw = subprocess.run(
+        ["ffmpeg", "-v", "error", "-i", path, "-t", str(seconds), "-f", "f32le", "-ac", "2", "-ar", str(RATE), "-"],
+        check=True, stdout=subprocess.PIPE).stdout
+    samples = array.array("f")
+    samples.frombytes(raw)
+    return samples
+
+
+class Xserver:
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        with os.fdopen(read, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise AssertionError("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class Player:
+    def __init__(self, folder, xserver, args, capture):
+        env = dict(os.environ)
+        # The disk driver writes as fast as it can unless told the time one
+        # 1024-frame buffer lasts.
+        env.update(DISPLAY=xserver.name, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk",
+                   SDL_DISKAUDIOFILE=capture, SDL_DISKAUDIODELAY="23", XDG_CONFIG_HOME=os.path.join(folder, "unused-config"),
+                   ASAN_OPTIONS="detect_leaks=0")
+        self.display = xserver.name
+        self.log = open(os.path.join(folder, "player.log"), "ab")
+        self.process = subprocess.Popen([os.path.join(folder, "vorlamp")] + args, env=env,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+
+    def window(self):
+        d = display.Display(self.display)
+        try:
+            for child in d.screen().root.query_tree().children:
+                name = child.get_wm_name()
+                if isinstance(name, bytes):
+                    name = name.decode("utf-8", "replace")
+                if name and name.startswith("Vorlamp"):
+                    return child.id
+        finally:
+            d.close()
+        return None
+
+    def request_close(self):
+        """What a window manager sends when the user closes the window."""
+        wait_for(lambda: self.window() is not None, 20, "the main window")
+        d = display.Display(self.display)
+        try:
+            window = d.create_resource_object("window", self.window())
+            protocols = d.intern_atom("WM_PROTOCOLS")
+            delete = d.intern_atom("WM_DELETE_WINDOW")
+            event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            window.send_event(event, event_mask=X.NoEventMask)
+            d.flush()
+        finally:
+            d.close()
+
+    def wait(self, seconds):
+        try:
+            return self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+            raise AssertionError("the player did not end after the close request")
+        finally:
+            self.log.close()
+
+
+@unittest.skipUnless(BIN and DATA, "needs the build's bin folder and the test data folder")
+class PlayerEndToEnd(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="vorlamp-e2e-")
+        shutil.copy2(os.path.join(BIN, "vorlamp"), self.folder)
+        os.symlink(os.path.join(BIN, "decoder"), os.path.join(self.folder, "decoder"))
+        self.a = shutil.copy(os.path.join(DATA, "audio", "long_a_154350.ogg"), os.path.join(self.folder, "a.ogg"))
+        self.b = shutil.copy(os.path.join(DATA, "audio", "long_b_154350.ogg"), os.path.join(self.folder, "b.ogg"))
+        self.xserver = Xserver()
+
+    def tearDown(self):
+        self.xserver.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def file(self, name):
+        return os.path.join(self.folder, name)
+
+    def test_plays_the_named_files_saves_at_close_and_restores(self):
+        capture = self.file("first.raw")
+        player = Player(self.folder, self.xserver, [self.b, self.a], capture)
+
+        # Playback starts with the first file of the sorted list; wait for a second of it.
+        def heard(seconds):
+            samples = floats(capture) if os.path.exists(capture) else array.array("f")
+            first = next((i for i, v in enumerate(samples) if v != 0.0), None)
+            return first is not None and len(samples) - first >= seconds * RATE * 2
+        wait_for(lambda: heard(1.0), 30, "a second of sound")
+        player.request_close()
+        self.assertEqual(player.wait(20), 0)
+
+        samples = floats(capture)
+        first = next(i for i, v in enumerate(samples) if v != 0.0)
+        expected = decoded_start(self.a, 1.0)
+        # The device starts silent; the file's first non-zero sample is where
+        # the capture's is. A start is ramped in over 5 ms against clicks.
+        lead = next(i for i, v in enumerate(expected) if v != 0.0)
+        ramp = 2 * RATE // 200
+        got = samples[first - lead + ramp: first - lead + len(expected)]
+        self.assertEqual(len(got), len(expected) - ramp)
+        worst = max(abs(x - y) for x, y in zip(got, expected[ramp:]))
+        self.assertLess(worst, 1e-4)
+
+        ini = open(self.file("vorlamp.ini"), encoding="utf-8").read()
+        for key in ("MainWidth=", "Playmode=0", "PlaylistCount=1", "SelectedTabIndex=0", "LoadPrevious=1"):
+            self.assertIn(key, ini)
+        self.assertEqual(ini.count("="), 30)
+        tabset = open(self.file("tabset.xml"), encoding="utf-8").read()
+        self.assertIn('name="Playlist01"', tabset)
+        self.assertLess(tabset.index(self.a), tabset.index(self.b))
+
+        # Started again without files: the tab comes back (and is saved again
+        # at close), the stored play mode and geometry stay, and nothing plays.
+        settings = ini.replace("Playmode=0", "Playmode=2")
+        with open(self.file("vorlamp.ini"), "w", encoding="utf-8") as f:
+            f.write(settings)
+        second = Player(self.folder, self.xserver, [], self.file("second.raw"))
+        wait_for(lambda: second.window() is not None, 20, "the main window")
+        time.sleep(1.0)
+        second.request_close()
+        self.assertEqual(second.wait(20), 0)
+        self.assertTrue(all(v == 0.0 for v in floats(self.file("second.raw"))))
+        self.assertEqual(open(self.file("tabset.xml"), encoding="utf-8").read(), tabset)
+        again = open(self.file("vorlamp.ini"), encoding="utf-8").read()
+        self.assertIn("Playmode=2", again)
+        for key in ("MainWidth", "MainHeight"):
+            line = next(l for l in ini.splitlines() if l.startswith(key + "="))
+            self.assertIn(line, again)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
