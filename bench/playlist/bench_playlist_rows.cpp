@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/playlist/bench_tracks.h"
 #include "playlist/vrl_playlist_rows.h"
 
 namespace {
@@ -25,35 +26,7 @@ using vrl::Tvrl_playlist_rows;
 constexpr int32_t kTracks = 100000;
 constexpr int kRuns = 5;
 
-// Every field filled with texts of the length real tags have.
-TTrackArray MakeTracks(int32_t n) {
-  TTrackArray tracks;
-  tracks.reserve(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
-    const std::string num = std::to_string(i);
-    vrl::TrackRef t = vrl::NewTrack();
-    t->SetHasTag(true);
-    t->SetArtist("Artist Name " + num);
-    t->SetTitle("A Track Title Of Some Length " + num);
-    t->SetAlbum("Album Title " + std::to_string(i / 12));
-    t->SetYear("2007");
-    t->SetComment("Ripped from the original CD");
-    t->SetTrackNumber(i % 12 + 1);
-    t->SetGenre("Alternative Rock");
-    t->SetUrl("http://www.example.com/artists/" + num);
-    t->SetEncodedBy("LAME 3.97");
-    t->SetBitrate("192");
-    t->SetSampleRate("44100");
-    t->SetDurationText("00:04:05");
-    t->SetDuration(245);
-    t->SetEncoder("LAME3.97");
-    t->SetChannelMode("Joint Stereo");
-    t->SetFileName("/home/listener/Music/Artist Name " + num + "/Album Title " + std::to_string(i / 12) + "/" +
-                   std::to_string(i % 12 + 1) + " - A Track Title Of Some Length " + num + ".mp3");
-    tracks.push_back(std::move(t));
-  }
-  return tracks;
-}
+using vrl::bench::MakeTracks;
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
