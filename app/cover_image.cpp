@@ -116,7 +116,7 @@ void ConvertCmykRow(const JSAMPLE* in, QRgb* out, JDIMENSION width, bool adobeIn
 
 // Runs the decoder on state; false on any error. Only plain C data and the
 // state behind its pointer are touched between setjmp and the end.
-bool RunJpegDecoder(DecodeState* state, std::string_view bytes, uint64_t maxPixels) {
+bool RunJpegDecoder(DecodeState* state, std::string_view bytes, uint64_t maxPixels, QSize view) {
   jpeg_decompress_struct& cinfo = state->cinfo;
   cinfo.err = jpeg_std_error(&state->err.pub);
   state->err.pub.error_exit = ErrorExit;
@@ -150,6 +150,21 @@ bool RunJpegDecoder(DecodeState* state, std::string_view bytes, uint64_t maxPixe
     denom *= 2;
   }
   if (denom > 8) return false;
+  // For a view, the largest reduction that still leaves at least the size
+  // the picture is shown at, so the final shrink only drops pixels.
+  if (!view.isEmpty()) {
+    const QSize full(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
+    const QSize shown = full.width() <= view.width() && full.height() <= view.height()
+                            ? full
+                            : full.scaled(view, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    while (denom < 8) {
+      const unsigned next = denom * 2;
+      if ((cinfo.image_width + next - 1) / next < static_cast<unsigned>(shown.width()) ||
+          (cinfo.image_height + next - 1) / next < static_cast<unsigned>(shown.height()))
+        break;
+      denom = next;
+    }
+  }
   cinfo.scale_num = 1;
   cinfo.scale_denom = denom;
 
@@ -195,9 +210,9 @@ bool RunJpegDecoder(DecodeState* state, std::string_view bytes, uint64_t maxPixe
   return true;
 }
 
-QImage DecodeJpeg(std::string_view bytes, uint64_t maxPixels) {
+QImage DecodeJpeg(std::string_view bytes, uint64_t maxPixels, QSize view = {}) {
   auto state = std::make_unique<DecodeState>();
-  const bool ok = RunJpegDecoder(state.get(), bytes, maxPixels);
+  const bool ok = RunJpegDecoder(state.get(), bytes, maxPixels, view);
   if (state->created) jpeg_destroy_decompress(&state->cinfo);
   return ok ? std::move(state->image) : QImage();
 }
@@ -214,15 +229,25 @@ QImage DecodeBitmap(std::string_view bytes, uint64_t maxPixels) {
   return reader.read();
 }
 
+bool IsBitmap(std::string_view bytes) { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
+
+// Anything that does not open with a JPEG start marker is not a JPEG.
+bool IsJpeg(std::string_view bytes) {
+  return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+         static_cast<unsigned char>(bytes[1]) == 0xD8;
+}
+
 }  // namespace
 
 QImage DecodeCoverPicture(std::string_view bytes, uint64_t maxPixels) {
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBitmap(bytes, maxPixels);
-  // Anything that does not open with a JPEG start marker is not a JPEG.
-  if (bytes.size() < 3 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
-      static_cast<unsigned char>(bytes[1]) != 0xD8)
-    return {};
-  return DecodeJpeg(bytes, maxPixels);
+  if (IsBitmap(bytes)) return DecodeBitmap(bytes, maxPixels);
+  return IsJpeg(bytes) ? DecodeJpeg(bytes, maxPixels) : QImage();
+}
+
+QImage DecodeFittedCover(std::string_view bytes, QSize view) {
+  if (view.isEmpty()) return {};
+  if (IsBitmap(bytes)) return FitCoverPicture(DecodeBitmap(bytes, kMaxCoverPixels), view);
+  return IsJpeg(bytes) ? FitCoverPicture(DecodeJpeg(bytes, kMaxCoverPixels, view), view) : QImage();
 }
 
 QImage FitCoverPicture(const QImage& picture, QSize view) {

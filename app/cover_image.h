@@ -33,4 +33,13 @@ QImage DecodeCoverPicture(std::string_view bytes, uint64_t maxPixels = kMaxCover
 // view gives a null image. Centring is the view's business.
 QImage FitCoverPicture(const QImage& picture, QSize view);
 
+// The picture as shown in a view of the given size, in one step: what
+// FitCoverPicture(DecodeCoverPicture(bytes), view) gives, except that a JPEG
+// much larger than the view is first reduced inside libjpeg (by 1/2, 1/4 or
+// 1/8, never below the size it is shown at), which averages the dropped
+// pixels and saves decoding time and memory. The picture may differ from the
+// two-step result by a pixel in either direction. For a view that changes
+// size, decode again from the bytes.
+QImage DecodeFittedCover(std::string_view bytes, QSize view);
+
 }  // namespace vrl

@@ -4,8 +4,9 @@
 // plan of one whole drop. Free of Qt; the window executes the plan.
 //
 // Paths are UTF-8 text with the platform's separators. Nothing here cuts a
-// path to a length. Every function runs on the caller's thread and reports
-// unreadable folders as folders without entries.
+// path to a length. Every function runs on the caller's thread (any thread;
+// one collector is used by one thread) and reports unreadable folders as
+// folders without entries.
 
 #include <cstdint>
 #include <functional>
@@ -125,7 +126,9 @@ struct TDropStep {
 // paths sorted by LessNoCase; it is there even when empty, since adding
 // nothing still gives a window without tabs its first tab.
 // Extensions compare in upper case; playableExtensions as for
-// TFolderCollector.
+// TFolderCollector. PlanDrop shares no state with anything: a window that
+// must not wait for a large folder tree may run it on a worker thread and
+// execute the plan on its own.
 std::vector<TDropStep> PlanDrop(const std::vector<std::string>& dropped,
                                 const std::vector<std::string>& playableExtensions,
                                 TFolderCollectOptions options);

@@ -262,6 +262,48 @@ TEST(CoverImageTest, FitShrinksKeepingProportionsAndNeverEnlarges) {
   EXPECT_TRUE(FitCoverPicture(QImage(), {50, 50}).isNull());
 }
 
+TEST(CoverImageTest, FittedDecodingGivesTheSizeShown) {
+  const struct {
+    QSize picture, view;
+  } cases[] = {
+      {{400, 200}, {50, 50}},    // reduced by 1/4 inside libjpeg
+      {{333, 301}, {140, 120}},  // by 1/2
+      {{64, 48}, {140, 120}},    // fits: whole
+      {{1000, 24}, {140, 120}},  // only the width limits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.picture.width() << "x" << c.picture.height());
+    const std::string jpeg = RedBlueJpeg(c.picture.width(), c.picture.height());
+    const QImage twoSteps = FitCoverPicture(DecodeCoverPicture(jpeg), c.view);
+    const QImage fitted = DecodeFittedCover(jpeg, c.view);
+    ASSERT_FALSE(fitted.isNull());
+    EXPECT_NEAR(fitted.width(), twoSteps.width(), 1);
+    EXPECT_NEAR(fitted.height(), twoSteps.height(), 1);
+    EXPECT_LE(fitted.width(), c.view.width());
+    EXPECT_LE(fitted.height(), c.view.height());
+    ExpectColour(fitted, 0, 0, Qt::red, 16);
+    ExpectColour(fitted, fitted.width() - 1, fitted.height() - 1, Qt::blue, 16);
+  }
+
+  // Columns one pixel wide, black and white: the reduction inside libjpeg
+  // averages them to grey, while picking pixels keeps black or white.
+  JpegSpec stripes;
+  stripes.width = stripes.height = 256;
+  stripes.space = JCS_GRAYSCALE;
+  stripes.components = 1;
+  stripes.pixel = [](int x, int) { return std::vector<JSAMPLE>{static_cast<JSAMPLE>(x % 2 ? 255 : 0)}; };
+  const std::string striped = EncodeJpeg(stripes);
+  EXPECT_NEAR(qGray(DecodeFittedCover(striped, {64, 64}).pixel(20, 20)), 128, 24);
+  const int picked = qGray(FitCoverPicture(DecodeCoverPicture(striped), {64, 64}).pixel(20, 20));
+  EXPECT_TRUE(picked < 40 || picked > 215) << picked;
+
+  QImage png(8, 8, QImage::Format_RGB32);
+  png.fill(Qt::green);
+  EXPECT_TRUE(DecodeFittedCover(Encoded(png, "PNG"), {50, 50}).isNull());
+  EXPECT_TRUE(DecodeFittedCover(RedBlueJpeg(), {0, 0}).isNull());
+  EXPECT_EQ(DecodeFittedCover(Encoded(png, "BMP"), {4, 4}).size(), QSize(4, 4));
+}
+
 TEST(CoverImageTest, FitPicksPixelsWithoutBlending) {
   // Stripes one pixel wide: any blending would produce colours between them.
   QImage stripes(64, 64, QImage::Format_RGB32);

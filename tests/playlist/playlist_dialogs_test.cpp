@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <sys/stat.h>
@@ -221,6 +222,26 @@ TEST_F(AddFilesDialog, ClosingKeepsOrDropsTheChoiceAndRemembersTheFolder) {
   }
 }
 
+// Thirty subfolders with one playable file each.
+void MakeWideTree(const test::TempDir& dir) {
+  for (int i = 0; i < 30; ++i) dir.Write("f" + std::to_string(i) + "/live" + std::to_string(i) + ".mp3", "x");
+}
+
+TEST_F(AddFilesDialog, AbbrechenStopsARunningSearch) {
+  MakeWideTree(dir_);
+  Open(dir_.Path());
+  dialog_.chkSubDirs->setChecked(true);
+  QTimer::singleShot(0, &dialog_, [this] {
+    EXPECT_FALSE(dialog_.btnSearch->isEnabled());
+    QTest::mouseClick(dialog_.btnCancel, Qt::LeftButton);
+  });
+  QTest::mouseClick(dialog_.btnSearch, Qt::LeftButton);
+  EXPECT_FALSE(dialog_.isVisible());
+  EXPECT_EQ(dialog_.result(), QDialog::Rejected);
+  EXPECT_LT(dialog_.lstSource->count(), 30);
+  EXPECT_TRUE(dialog_.btnSearch->isEnabled());
+}
+
 TEST_F(AddFilesDialog, AMissingRememberedFolderListsNothing) {
   Open(dir_.File("gone"));
   EXPECT_EQ(dialog_.lstSource->count(), 0);
@@ -296,6 +317,26 @@ TEST(AddDirDialogTest, FindsFilesGroupedByMaskThenFolder) {
     }
     EXPECT_EQ(dialog.PrevDirectory(), dir.Path());
   }
+}
+
+TEST(AddDirDialogTest, CancelStopsARunningSearch) {
+  test::TempDir dir;
+  MakeWideTree(dir);
+  Tdlg_addDirForm dialog;
+  dialog.FillMasks(AddDirMaskText({}));
+  dialog.SetPrevDirectory(dir.Path());
+  dialog.show();
+  QApplication::processEvents();
+  size_t foundWhenCancelled = 0;
+  QTimer::singleShot(0, &dialog, [&] {
+    foundWhenCancelled = dialog.FoundFiles().size();
+    QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+  });
+  QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+  EXPECT_LT(foundWhenCancelled, 30u);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_TRUE(dialog.FoundFiles().empty());
 }
 
 TEST(AddDirDialogTest, CancelAndCloseBoxFindNothing) {
