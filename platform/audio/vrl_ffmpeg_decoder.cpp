@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <string_view>
 #include <tuple>
-
-#include <numeric>
 
 extern "C" {
 #include <libavutil/intreadwrite.h>
@@ -226,7 +225,9 @@ void TFfmpegDecoder::DetermineLength() {
     return;
   }
   int64_t samples = 0, silence = 0;
-  if (!options_.url && par->codec_id == AV_CODEC_ID_MUSEPACK8 && ReadMusepackHeader(location_, samples, silence)) {
+  // A count of 0 is left by an encoder that could not go back to fill it in.
+  if (!options_.url && par->codec_id == AV_CODEC_ID_MUSEPACK8 && ReadMusepackHeader(location_, samples, silence) &&
+      samples > silence) {
     startSkip_ = kMusepackDelay + silence;
     SetLengthIn(samples - silence, true);
     return;
@@ -618,10 +619,6 @@ bool TFfmpegDecoder::Restart() {
   return true;
 }
 
-}  // namespace vrl
-
-namespace vrl {
-
 int64_t TFfmpegDecoder::LinkAfter(const std::string& previous, int64_t previousPhase, float* leadIn,
                                   int64_t leadInFrames) {
   const int64_t in = inRate_, out = options_.outRate;
@@ -649,9 +646,13 @@ int64_t TFfmpegDecoder::LinkAfter(const std::string& previous, int64_t previousP
   if (!prev->Seek(from) || prev->Read(tail, lengthPrev - from) != lengthPrev - from) return 0;
   prev.reset();
 
-  if (!Seek(0)) return 0;
+  // Where the reader stands, to go back to should the restart fail.
+  const int64_t readAt = producedOut_ - static_cast<int64_t>((pending_.size() - pendingPos_) / 2);
   swrRate_ = static_cast<int>(in);
-  if (!EnsureRateConverter(swrRate_)) return 0;
+  if (!Seek(0) || !EnsureRateConverter(swrRate_)) {
+    Seek(readAt);
+    return 0;
+  }
   rateIndex_ = firstIndex;
   appendFrom_ = outPrev;
   leadInFrom_ = std::max(outPrev - leadInFrames, firstIndex);
