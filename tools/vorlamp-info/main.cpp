@@ -120,11 +120,15 @@ int main(int argc, char** argv) {
     } else {
       track = vrl::NewTrack();
       track->SetFileName(path);
-      const std::string why = readable            ? "cannot be read"
-                              : error == ENOENT || error == ENOTDIR ? "no such file"
-                              : error == EISDIR || error == EINVAL
-                                  ? "not a regular file"
-                                  : "cannot be read (" + vrl::SystemErrorText(error) + ")";
+      std::string why;
+      if (readable)
+        why = "cannot be read";
+      else if (error == ENOENT || error == ENOTDIR)
+        why = "no such file";
+      else if (error == EISDIR || error == EINVAL)
+        why = "not a regular file";
+      else
+        why = "cannot be read (" + vrl::SystemErrorText(error) + ")";
       std::cerr << "vorlamp-info: " << path << ": " << why << "\n";
       status = 1;
     }
