@@ -192,6 +192,7 @@ bool TAudioLibrary::ChannelPlay(TStreamHandle stream, bool restart) {
   if (restart) {
     if (ch->stream->Seekable()) {
       ch->stream->Seek(0);
+      ch->continues = 0;  // a seek ends a continuation
     } else if (ch->position > 0) {
       return false;
     }
@@ -338,6 +339,7 @@ bool TAudioLibrary::ChannelSetPosition(TStreamHandle stream, int64_t bytes) {
   ch->position = frame;
   ch->ended = false;
   ch->stream->Seek(frame);
+  ch->continues = 0;
   if (ch->state == TState::Playing) {
     ch->audible = 0.0f;  // the new position fades in
     ch->StartRamp();
