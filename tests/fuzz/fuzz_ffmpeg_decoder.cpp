@@ -18,7 +18,7 @@ namespace {
 
 const char* const kExtensions[] = {".mp3", ".mp2", ".mp1", ".ogg", ".wav", ".wma", ".aac", ".flac", ".ac3",
                                    ".m4a", ".ape", ".mpc", ".spx", ".tta", ".wv",  ".mka", ".mp4"};
-constexpr int64_t kMaxFrames = 1 << 20;  // decode no further: the input is small
+constexpr int64_t kMaxFrames = 1 << 16;  // decode no further: the input is small
 
 int64_t Drain(const VrlDecoderApi* api, void* d, std::vector<float>& buffer) {
   int64_t total = 0;

@@ -2,6 +2,7 @@
 // load round trip: what is saved loads back equal, less the characters XML
 // cannot hold. Both the tabs of a file that loads and tabs made of the input's
 // bytes (fields with any byte, NUL included) go round.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -16,6 +17,12 @@
 #include "playlist_files/vrl_xml_file.h"
 
 namespace {
+
+// Saves flush to disk; in memory that costs nothing.
+std::string ScratchFolder() {
+  struct stat st;
+  return ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+}
 
 using Text = std::pair<const std::string& (vrl::Ttrack::*)() const, void (vrl::Ttrack::*)(std::string)>;
 const Text kTexts[] = {
@@ -43,7 +50,7 @@ vrl::Ttrack Fitted(vrl::Ttrack t) {
 const std::string& TempPath(const char* what) {
   static std::string paths[2];
   std::string& path = paths[what[0] == 'i' ? 0 : 1];
-  if (path.empty()) path = "/tmp/vrl_fuzz_tabset_" + std::string(what) + "_" + std::to_string(getpid()) + ".xml";
+  if (path.empty()) path = ScratchFolder() + "/vrl_fuzz_tabset_" + std::string(what) + "_" + std::to_string(getpid()) + ".xml";
   return path;
 }
 

@@ -1,5 +1,6 @@
 // libFuzzer target: a WPL file read from a temporary file (failures are
 // exceptions), and what it held written and read back as the same paths.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,9 +13,19 @@
 #include "playlist_files/vrl_playlist_wpl.h"
 #include "playlist_files/vrl_xml_file.h"
 
+namespace {
+
+// Saves flush to disk; in memory that costs nothing.
+std::string ScratchFolder() {
+  struct stat st;
+  return ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string in = "/tmp/vrl_fuzz_wpl_in_" + std::to_string(getpid()) + ".wpl";
-  static const std::string out = "/tmp/vrl_fuzz_wpl_out_" + std::to_string(getpid()) + ".wpl";
+  static const std::string in = ScratchFolder() + "/vrl_fuzz_wpl_in_" + std::to_string(getpid()) + ".wpl";
+  static const std::string out = ScratchFolder() + "/vrl_fuzz_wpl_out_" + std::to_string(getpid()) + ".wpl";
   FILE* f = std::fopen(in.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
