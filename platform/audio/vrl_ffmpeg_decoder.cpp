@@ -47,8 +47,9 @@ bool ContainerLengthIsExact(AVCodecID id, std::string_view demuxer) {
   }
 }
 
-// A continuation starts its resampler this many input samples (beyond the
-// lead-in) before the end of the previous file: far more than the filter spans.
+// A converted rate starts this many input samples (and a continuation its
+// lead-in besides) before the first frame it must give: far more than the
+// resampler's filter spans.
 constexpr int64_t kLinkHistory = 8192;
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -568,7 +569,14 @@ bool TFfmpegDecoder::Seek(int64_t frame) {
   frame = std::max<int64_t>(frame, 0);
   if (lengthOut_ >= 0) frame = std::min(frame, lengthOut_);
   const int64_t target = av_rescale(frame, inRate_, options_.outRate);
-  const int64_t preroll = target - inRate_ / 2;
+  // A converted rate starts again well before the target on the output grid
+  // the stream had, so the frames after a seek are those of playing through.
+  int64_t start = target;
+  if (inRate_ != static_cast<int>(options_.outRate)) {
+    start = GridPointBefore(phase_, target - kLinkHistory);
+    if (start < 0 && phase_ == 0) start = 0;  // the grid begins at the first sample
+  }
+  const int64_t preroll = std::max<int64_t>(start, 0) - inRate_ / 2;
   // Near the start, decode from the start exactly as the first time.
   bool fromStart = preroll <= 0;
   if (!fromStart) {
@@ -582,7 +590,7 @@ bool TFfmpegDecoder::Seek(int64_t frame) {
   } else if (!Restart()) {
     return false;
   }
-  StartAt(frame, target);
+  StartAt(frame, start);
   if (!fromStart && exact_ && target < lengthIn_) {
     // Some demuxers (Musepack's) land where decoding stops short of the
     // target: then the stream is decoded from the start instead.
@@ -590,23 +598,43 @@ bool TFfmpegDecoder::Seek(int64_t frame) {
     }
     if (nextIn_ <= target) {
       if (!Restart()) return false;
-      StartAt(frame, target);
+      StartAt(frame, start);
     }
   }
   return true;
 }
 
-void TFfmpegDecoder::StartAt(int64_t frame, int64_t target) {
+// Output frame frame from input sample start on: start is the frame's own
+// input sample, or a point of the output grid before it (before the first
+// sample only for a continuation's grid: silence stands for what is missing).
+void TFfmpegDecoder::StartAt(int64_t frame, int64_t start) {
   ResetRateConversion();
-  phase_ = target * options_.outRate - frame * inRate_;
+  if (inRate_ != static_cast<int>(options_.outRate)) {
+    rateIndex_ = (start * options_.outRate - phase_) / inRate_;
+    appendFrom_ = leadInFrom_ = frame;
+    if (start < 0) {
+      const std::vector<float> silence(static_cast<size_t>(-start) * 2, 0.0f);
+      swrRate_ = inRate_;
+      Resample(silence.data(), -start);
+    }
+  }
   pending_.clear();
   pendingPos_ = 0;
   nextIn_ = -1;
-  dropBeforeIn_ = target;
+  dropBeforeIn_ = std::max<int64_t>(start, 0);
   producedOut_ = frame;
   demuxDone_ = inputComplete_ = finished_ = false;
   badPackets_ = packetsWithoutFrame_ = 0;
-  if (exact_ && target >= lengthIn_) inputComplete_ = true;
+  if (exact_ && dropBeforeIn_ >= lengthIn_) inputComplete_ = true;
+}
+
+// The last input sample at or before atMost at which an output frame of the
+// grid of phase falls.
+int64_t TFfmpegDecoder::GridPointBefore(int64_t phase, int64_t atMost) const {
+  const int64_t in = inRate_, out = options_.outRate;
+  const int64_t g = std::gcd(in, out), p = in / g, q = out / g;
+  const int64_t s0 = Mod(Mod(phase / g, p) * ModInverse(q, p), p);
+  return s0 + p * FloorDiv(atMost - s0, p);
 }
 
 bool TFfmpegDecoder::Restart() {
@@ -632,13 +660,10 @@ int64_t TFfmpegDecoder::LinkAfter(const std::string& previous, int64_t previousP
   // The previous file's output frame k sits at its input sample
   // (previousPhase + k * in) / out. The resampler starts at an input sample s
   // that is such a point, well before the end, so its outputs fall on the same grid.
-  const int64_t g = std::gcd(in, out), p = in / g, q = out / g;
-  if (previousPhase % g != 0) return 0;
+  if (previousPhase % std::gcd(in, out) != 0) return 0;
   const int64_t lengthPrev = prev->lengthIn_;
   const int64_t outPrev = av_rescale_rnd(lengthPrev, out, in, AV_ROUND_NEAR_INF);
-  const int64_t s0 = Mod(Mod(previousPhase / g, p) * ModInverse(q, p), p);
-  const int64_t wantedStart = lengthPrev - av_rescale(leadInFrames, in, out) - kLinkHistory;
-  const int64_t s = s0 + p * FloorDiv(wantedStart - s0, p);
+  const int64_t s = GridPointBefore(previousPhase, lengthPrev - av_rescale(leadInFrames, in, out) - kLinkHistory);
   const int64_t firstIndex = (s * out - previousPhase) / in;
   const int64_t from = std::max<int64_t>(s, 0);
   std::vector<float> history(static_cast<size_t>(lengthPrev - from + std::max<int64_t>(-s, 0)) * 2, 0.0f);
@@ -648,8 +673,11 @@ int64_t TFfmpegDecoder::LinkAfter(const std::string& previous, int64_t previousP
 
   // Where the reader stands, to go back to should the restart fail.
   const int64_t readAt = producedOut_ - static_cast<int64_t>((pending_.size() - pendingPos_) / 2);
+  const int64_t oldPhase = phase_;
+  phase_ = 0;
   swrRate_ = static_cast<int>(in);
   if (!Seek(0) || !EnsureRateConverter(swrRate_)) {
+    phase_ = oldPhase;
     Seek(readAt);
     return 0;
   }

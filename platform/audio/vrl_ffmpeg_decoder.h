@@ -11,7 +11,8 @@
 // Other formats and network streams give an estimate and play as decoded.
 // Seeking is sample-exact for the exact formats: decoding starts half a second
 // before the target (MPEG audio needs the bit reservoir of earlier frames) and
-// the frames before it are dropped.
+// the frames before it are dropped; a converted rate gives the frames of
+// playing through, on the same output grid.
 //
 // Other input rates are converted by the SoX resampler engine of libswresample
 // (flat to 20 kHz, aliases far below the 24-bit noise floor). For a gapless
@@ -59,7 +60,7 @@ class TFfmpegDecoder {
   bool Seek(int64_t frame);
 
   // Output frame k sits at input sample (Phase() + k * input rate) / output
-  // rate; 0 while resampling started at the first sample. Any thread.
+  // rate: 0 unless the stream continues another; seeks keep it. Any thread.
   int64_t Phase() const { return phase_.load(); }
   // Continues the resampling of previous (played just before this file without
   // a gap, its decoder's phase previousPhase) into this file: restarts at frame
@@ -82,7 +83,8 @@ class TFfmpegDecoder {
   void DetermineLength();
   bool ScanLength(int64_t& lengthIn);
   bool Restart();
-  void StartAt(int64_t frame, int64_t target);  // decoding state for output frame at input sample target
+  void StartAt(int64_t frame, int64_t start);
+  int64_t GridPointBefore(int64_t phase, int64_t atMost) const;
   void SetLengthIn(int64_t lengthIn, bool exact);
 
   bool DecodeStep();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/vrl_decoder_module.h"
 #include "tests/audio/engine_rig.h"
 #include "tests/support/temp_dir.h"
 
@@ -71,15 +72,15 @@ struct Cut {
   std::vector<std::string> parts;
 };
 
-Cut MakeCut(const TempDir& dir, int rate, const std::vector<int>& cuts) {
+Cut MakeCut(const TempDir& dir, int rate, const std::vector<int>& cuts, double seconds = 0.75) {
   Cut cut;
-  const std::string tag = std::to_string(rate);
+  const std::string tag = std::to_string(rate) + "_" + std::to_string(cuts.empty() ? 0 : cuts[0]);
   cut.whole = dir.File("whole_" + tag + ".flac");
   char source[256];
   std::snprintf(source, sizeof source,
                 "-f lavfi -i \"aevalsrc=0.3*sin(2*PI*(300+9000*t)*t)+0.2*sin(2*PI*18500*t)|0.4*sin(2*PI*19700*t):"
-                "s=%d:d=0.75\" -c:a flac -sample_fmt s32 ",
-                rate);
+                "s=%d:d=%g\" -c:a flac -sample_fmt s32 ",
+                rate, seconds);
   if (!Ffmpeg(source + std::string("\"") + cut.whole + "\"")) return {};
   for (size_t i = 0; i <= cuts.size(); ++i) {
     std::string range = i == 0 ? "" : "start_sample=" + std::to_string(cuts[i - 1]);
@@ -184,6 +185,39 @@ TEST(Resampling, JoinsOfDifferentRatesStaySampleExact) {
   const TFrames out = rig.Play(FrameCount(first) + FrameCount(second) + 1000);
   EXPECT_EQ(CountDiffering(out, 300, first, 300, FrameCount(first) - 300), 0u);
   EXPECT_EQ(CountDiffering(out, FrameCount(first), second, 0, FrameCount(second)), 0u);
+}
+
+// A seek in a resampled file gives the frames of playing through, so a seek
+// before a gapless join leaves the join as clean as ever.
+TEST(Resampling, SeeksKeepTheOutputGrid) {
+  TempDir dir;
+  const Cut cut = MakeCut(dir, 48000, {96001}, 3.0);
+  ASSERT_EQ(cut.parts.size(), 2u);
+  const TFrames whole = DecodeFile(cut.parts[0], "flac");
+  const int64_t length = static_cast<int64_t>(FrameCount(whole));
+  ASSERT_EQ(length, 88201);  // 96001 * 44100 / 48000, rounded
+  auto module = TDecoderModule::Load(ModulePath("flac"));
+  ASSERT_TRUE(module);
+  const VrlDecoderApi& api = module->Api();
+  void* d = api.open(cut.parts[0].c_str(), 0, 44100, nullptr, nullptr);
+  ASSERT_NE(d, nullptr);
+  for (int64_t target : {length / 2 + 3, int64_t{7}, length - 500, int64_t{30001}, int64_t{0}}) {
+    ASSERT_EQ(api.seek(d, target), 1);
+    TFrames got(1000 * 2);
+    const int64_t n = api.read(d, got.data(), 1000);
+    ASSERT_EQ(n, std::min<int64_t>(1000, length - target)) << "at " << target;
+    EXPECT_LE(MaxDifference(got, 0, whole, static_cast<size_t>(target), static_cast<size_t>(n)), 1e-6f) << "at " << target;
+  }
+  EXPECT_EQ(api.phase(d), 0);
+  api.close(d);
+
+  const TFrames reference = DecodeFile(cut.whole, "flac");
+  EngineRig rig;
+  ASSERT_TRUE(rig.Start(cut.parts));
+  rig.Play(4410);
+  rig.engine.SetPosition(1501);  // frame 66194, between two input samples
+  const TFrames out = rig.Play(30000);
+  EXPECT_LE(MaxDifference(out, 300, reference, 66194 + 300, 30000 - 300), 1e-5f);
 }
 
 }  // namespace
