@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSlider>
@@ -86,6 +87,7 @@ Tmainform::Tmainform(TStartup startup, QWidget* parent) : QMainWindow(parent), s
   LengthText = "00:00:00";
 
   BuildControls();
+  setAcceptDrops(true);
   ApplyMinimumSize();
   resize(std::max(Settings.MainWidth, minimumWidth()), std::max(Settings.MainHeight, minimumHeight()));
 
@@ -234,6 +236,7 @@ bool Tmainform::eventFilter(QObject* watched, QEvent* event) {
       QTimer::singleShot(0, this, [this] { trackbar1Changed(); });
     }
   }
+  if (event->type() == QEvent::Resize && img_cover && watched == img_cover->parentWidget()) FitCover();
   if ((watched == trackbar1 || watched == barVolume) && event->type() == QEvent::Leave &&
       static_cast<QWidget*>(watched)->hasFocus()) {
     FocusPlaylist();

@@ -11,14 +11,17 @@
 // The code lives in one source file per concern: mainform.cpp (start-up and
 // close), mainform_layout.cpp (controls, menus, toolbars), mainform_transport.cpp,
 // mainform_tabs.cpp, mainform_content.cpp (adding and re-reading rows, playlist
-// commands) and mainform_panels.cpp (track information).
+// commands), mainform_drop.cpp (dropped paths, add dialogs, file copy, cover)
+// and mainform_panels.cpp (track information).
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +135,16 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   // --- Playlist commands --------------------------------------------------------
   void RemoveRows(bool all);
   void SavePlaylist(const std::string& path);
+  // Files and folders dropped from a file manager, in the order given.
+  void WMDropFiles(const std::vector<std::string>& paths);
+  void AddFileClick();
+  void BtnAddDirClick();
+  void PlaylistDirectory1Click();
+  // Shows the picture (JPEG or BMP bytes), or hides the cover without one or
+  // when it cannot be decoded. The bytes are also kept as "cover.jpg".
+  void ShowCover(const std::optional<std::string>& picture);
+  std::string CoverPath() const;
+  bool CoverShown() const;
 
   // --- State, read by the other concerns and by tests ----------------------------
   int32_t PlayState = psStopped;
@@ -157,6 +170,9 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   void closeEvent(QCloseEvent* event) override;
   void customEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   friend class TMainformLayout;
@@ -189,6 +205,7 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   void UpdateWaitGauge();
   void RestoreTabsetAtStart();
   std::string TabsetPath() const;
+  void FitCover();
   void OpenPlaylistDialog();
   void SavePlaylistDialog();
   void LoadTabsetDialog();
@@ -203,6 +220,7 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   std::unique_ptr<TTrackLoader> loader_;
 
   TStartup startup_;
+  QImage coverPicture_;  // the shown cover at its own size
   bool shown_ = false;
   bool closed_ = false;
   // Set while the window itself adds, closes or activates pages, so that only

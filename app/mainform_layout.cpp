@@ -150,8 +150,8 @@ void Tmainform::BuildActions() {
   connect(actPlaySelectedTab, &QAction::triggered, this, [this] { PlaySelectedTab(); });
   connect(actRenameTab, &QAction::triggered, this, [this] { RenameActiveTab(); });
 
-  actAddFiles = Unbuilt(MakeAction(this, "TBItem7", tr("Add files..."), Icon("list-add", QStyle::SP_FileIcon)));
-  actAddDir = Unbuilt(MakeAction(this, "TBItem8", tr("Add directory..."), Icon("folder-open", QStyle::SP_DirOpenIcon)));
+  actAddFiles = (MakeAction(this, "TBItem7", tr("Add files..."), Icon("list-add", QStyle::SP_FileIcon)));
+  actAddDir = (MakeAction(this, "TBItem8", tr("Add directory..."), Icon("folder-open", QStyle::SP_DirOpenIcon)));
   actAddStream = Unbuilt(MakeAction(this, "TBItem14", tr("Add internet stream..."), Icon("network-workgroup", QStyle::SP_DriveNetIcon)));
   actLoadPlaylist = MakeAction(this, "TBItem16", tr("Load playlist..."), Icon("document-open", QStyle::SP_DialogOpenButton));
   actSavePlaylist = MakeAction(this, "TBItem30", tr("Save..."), Icon("document-save-as", QStyle::SP_DialogSaveButton));
@@ -159,7 +159,10 @@ void Tmainform::BuildActions() {
   actRemoveSelected = MakeAction(this, "TBItem17", tr("Remove selected"), Icon("list-remove", QStyle::SP_TrashIcon));
   actRemoveSelected->setShortcut(QKeySequence(Qt::Key_Delete));
   actRemoveAll = MakeAction(this, "TBItem18", tr("Remove all"), Icon("edit-clear", QStyle::SP_DialogResetButton));
-  actFilecopy = Unbuilt(MakeAction(this, "TBItem36", tr("Filecopy..."), Icon("edit-copy", QStyle::SP_DriveFDIcon)));
+  actFilecopy = (MakeAction(this, "TBItem36", tr("Filecopy..."), Icon("edit-copy", QStyle::SP_DriveFDIcon)));
+  connect(actAddFiles, &QAction::triggered, this, [this] { AddFileClick(); });
+  connect(actAddDir, &QAction::triggered, this, [this] { BtnAddDirClick(); });
+  connect(actFilecopy, &QAction::triggered, this, [this] { PlaylistDirectory1Click(); });
   connect(actLoadPlaylist, &QAction::triggered, this, [this] { OpenPlaylistDialog(); });
   connect(actSavePlaylist, &QAction::triggered, this, [this] { SavePlaylistDialog(); });
   connect(actReload, &QAction::triggered, this, [this] { ReloadTags(SelectedTab); });
@@ -402,6 +405,8 @@ void Tmainform::BuildPanels() {
   img_cover = new QLabel(coverArea);
   img_cover->setObjectName(QStringLiteral("img_cover"));
   img_cover->setAlignment(Qt::AlignCenter);
+  img_cover->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  coverArea->installEventFilter(this);
   img_cover->hide();
   coverLayout->addWidget(img_cover);
   coverArea->setMinimumSize(150, 148);

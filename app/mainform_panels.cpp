@@ -3,10 +3,14 @@
 #include <QLabel>
 
 #include "app/mainform.h"
+#include "platform/text/vrl_text.h"
+#include "platform/files/vrl_files.h"
 #include "metadata/vrl_multicomposer.h"
 #include "playlist/frm_playlist.h"
 
 namespace vrl {
+
+bool Tmainform::CoverShown() const { return !img_cover->isHidden(); }
 
 QLabel* Tmainform::InfoLabel(const char* name) const { return findChild<QLabel*>(QString::fromLatin1(name)); }
 
@@ -30,6 +34,14 @@ void Tmainform::ShowTrackInfo(const TrackRef& track) {
     track->SetSampleRate(read->SampleRate());
     track->SetDurationText(read->DurationText());
     track->SetDuration(read->Duration());
+  }
+
+  // MP3 files show their front cover, else a picture of type "Other"; other
+  // files leave the cover as it was.
+  if (UpperAscii(ExtractFileExt(track->FileName())) == ".MP3") {
+    std::optional<std::string> picture = composer_->TagReader().GetPicture("Cover (front)");
+    if (!picture) picture = composer_->TagReader().GetPicture("Other");
+    ShowCover(picture);
   }
 
   const std::string title = track->Artist() + " - " + track->Title();

@@ -8,7 +8,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -579,6 +583,88 @@ TEST_F(MainformTest, AdditionsRunInOrderAndDropRowsOfAClosedTab) {
   w.ReloadTags("tab1");
   WaitIdle();
   EXPECT_EQ(FileNames("tab1"), (std::vector<std::string>{"a.ogg", "b.mp3", "b.mp3"}));
+}
+
+// --- Dropped paths and the cover ------------------------------------------------------
+
+TEST_F(MainformTest, DroppedFoldersFillTabsAsTheOptionsSay) {
+  fs::create_directories(dir.File("Rock & Pop/Live"));
+  fs::create_directories(dir.File("Rock & Pop/.git"));
+  Copy(kShortMp3, "Rock & Pop/x.mp3");
+  Copy(kShortMp3, "Rock & Pop/Live/y.mp3");
+  Copy(kShortMp3, "Rock & Pop/.git/z.mp3");
+  std::ofstream(dir.File("Rock & Pop/readme.txt")) << "text";
+  const std::string b = Copy(kShortMp3, "b.mp3");
+  const std::string a = Copy(kLongA, "A.ogg");
+
+  struct Case {
+    bool inclSubDirs, tabPerFolder;
+    std::vector<std::string> captions;
+    std::vector<std::vector<std::string>> files;
+  };
+  const Case cases[] = {
+      {true, false, {"Playlist01"}, {{"A.ogg", "b.mp3", "y.mp3", "x.mp3"}}},
+      // The first folder's tab is the first tab, so it is the selected one the loose files go to.
+      {true, true, {"Rock && Pop", "Live"}, {{"x.mp3", "A.ogg", "b.mp3"}, {"y.mp3"}}},
+      {false, true, {"Playlist01"}, {{"A.ogg", "b.mp3", "x.mp3"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.captions.size());
+    Tmainform& w = Start();
+    w.Settings.InclSubDirs = c.inclSubDirs;
+    w.Settings.TabPerFolder = c.tabPerFolder;
+    w.WMDropFiles({b, dir.File("Rock & Pop"), a});
+    WaitIdle();
+    EXPECT_EQ(Captions(), c.captions);
+    EXPECT_EQ(w.SelectedTab, "tab1");  // SetFocusOnTabDir is off
+    for (size_t i = 0; i < c.files.size() && i < Names().size(); ++i) EXPECT_EQ(FileNames(Names()[i]), c.files[i]);
+    window.reset();
+  }
+}
+
+TEST_F(MainformTest, ADroppedPlaylistEndsTheDropAndTextFilesStillMakeATab) {
+  const std::string a = Copy(kShortMp3, "a.mp3");
+  std::ofstream(dir.File("list.m3u")) << a << "\n";
+  std::ofstream(dir.File("readme.txt")) << "text";
+  Tmainform& w = Start();
+  w.WMDropFiles({dir.File("readme.txt")});
+  WaitIdle();
+  EXPECT_EQ(Captions(), std::vector<std::string>{"Playlist01"});
+  EXPECT_EQ(Frame("tab1")->RowCount(), 0);
+
+  // A real drop event, as a file manager sends it.
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)),
+                QUrl::fromLocalFile(QString::fromStdString(dir.File("list.m3u")))});
+  QDragEnterEvent enter(QPoint(50, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &drop);
+  WaitIdle();
+  ASSERT_EQ(Captions(), (std::vector<std::string>{"Playlist01", "list"}));
+  EXPECT_EQ(Frame("tab1")->RowCount(), 0);
+  EXPECT_EQ(FileNames("tab2"), std::vector<std::string>{"a.mp3"});
+}
+
+TEST_F(MainformTest, ShownTracksFillThePanelAndMp3CoversShow) {
+  const std::string cover = Copy(kData + "/tags/tone_id3v23_cover_id3v1.mp3", "cover.mp3");
+  const std::string plain = Copy(kData + "/audio/sweep_a_12007.wav", "plain.wav");
+  Tmainform& w = Start({QString::fromStdString(cover), QString::fromStdString(plain)});
+  EXPECT_FALSE(w.CoverShown());
+  w.DisplaytimerTimer();
+  EXPECT_TRUE(w.CoverShown());
+  EXPECT_TRUE(FileExists(dir.File("cover.jpg")));
+  EXPECT_EQ(w.InfoLabel("LabelFrequency")->text(), "8000 Hz");
+  EXPECT_TRUE(w.StatusText(1).startsWith(" [01/02] "));
+  // Another format keeps the cover that was shown.
+  w.BtnNextClick();
+  EXPECT_TRUE(w.CoverShown());
+  EXPECT_TRUE(w.StatusText(1).startsWith(" [02/02] "));
+  EXPECT_EQ(w.InfoLabel("LabelArtist")->text(), "");
+  // A picture that cannot be decoded hides it.
+  w.ShowCover(std::string("\x89PNG\r\n\x1a\n not a jpeg"));
+  EXPECT_FALSE(w.CoverShown());
 }
 
 }  // namespace

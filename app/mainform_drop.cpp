@@ -1,0 +1,147 @@
+// Paths from outside: files and folders dropped from a file manager, the two
+// add dialogs and the file copy tool; and the cover picture of the shown track.
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+#include <cstdio>
+#include <fstream>
+
+#include "app/cover_image.h"
+#include "app/folder_collector.h"
+#include "app/mainform.h"
+#include "audio/plugin_manager.h"
+#include "platform/files/vrl_files.h"
+#include "playlist/dlg_adddir.h"
+#include "playlist/dlg_addfiles.h"
+#include "playlist/frm_filecopy.h"
+#include "playlist/frm_playlist.h"
+
+namespace vrl {
+
+namespace {
+
+std::vector<std::string> LocalPaths(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  return paths;
+}
+
+}  // namespace
+
+void Tmainform::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalPaths(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void Tmainform::dragMoveEvent(QDragMoveEvent* event) {
+  if (!LocalPaths(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void Tmainform::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> paths = LocalPaths(event->mimeData());
+  if (paths.empty()) return;
+  event->acceptProposedAction();
+  WMDropFiles(paths);
+}
+
+void Tmainform::WMDropFiles(const std::vector<std::string>& paths) {
+  TFolderCollectOptions options;
+  options.InclSubDirs = Settings.InclSubDirs;
+  options.TabPerFolder = Settings.TabPerFolder;
+  std::string failures;
+  for (const TDropStep& step : PlanDrop(paths, plugins_->PlayableExtensions(), options)) {
+    switch (step.kind) {
+      case TDropStep::Kind::LoadTabset:
+        // One unreadable tabset does not stop the rest of the drop.
+        try {
+          LoadTabset(step.Path);
+        } catch (const std::exception& e) {
+          failures += std::string(failures.empty() ? "" : "\n") + e.what();
+        }
+        break;
+      case TDropStep::Kind::FolderTab:
+        AddPaths(step.Paths, NewTab(step.TabName, Settings.SetFocusOnTabDir));
+        break;
+      case TDropStep::Kind::OpenPlaylist:
+        OpenPlaylistFile(step.Path);
+        break;
+      case TDropStep::Kind::AddToSelected:
+        AddPaths(step.Paths, SelectedTab);
+        break;
+    }
+  }
+  if (!failures.empty()) ShowError(failures);
+}
+
+void Tmainform::AddFileClick() {
+  Tdlg_addFilesForm dialog(this);
+  for (const std::string& ext : plugins_->PlayableExtensions()) dialog.AddAcceptedExtension(ext);
+  dialog.SetPrevDirectory(Settings.PrevDirectory);
+  dialog.exec();
+  Settings.PrevDirectory = dialog.PrevDirectory();
+  if (!dialog.ChosenPaths().empty()) AddPaths(dialog.ChosenPaths(), SelectedTab);
+}
+
+void Tmainform::BtnAddDirClick() {
+  Tdlg_addDirForm dialog(this);
+  std::vector<std::string> extensions;
+  for (int i = 0; i < plugins_->EntryCount(); ++i) extensions.push_back(plugins_->EntryAt(i)->Extension);
+  dialog.FillMasks(AddDirMaskText(extensions));
+  dialog.SetPrevDirectory(Settings.PrevDirectory);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    dialog.adjustSize();
+    dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+  }
+  dialog.exec();
+  Settings.PrevDirectory = dialog.PrevDirectory();
+  if (!dialog.FoundFiles().empty()) AddPaths(dialog.FoundFiles(), SelectedTab);
+}
+
+void Tmainform::PlaylistDirectory1Click() {
+  Tfrm_filecopy tool(this);
+  std::vector<std::string> files;
+  if (Tfrm_PlaylistForm* frame = FrameOf(SelectedTab))
+    for (const TrackRef& track : frame->GetTracks()) files.push_back(track->FileName());
+  tool.SetPlaylistFiles(std::move(files));
+  tool.exec();
+}
+
+std::string Tmainform::CoverPath() const { return ConfigFolder + "/cover.jpg"; }
+
+void Tmainform::ShowCover(const std::optional<std::string>& picture) {
+  coverPicture_ = QImage();
+  if (!picture) {
+    img_cover->hide();
+    return;
+  }
+  // The picture also goes to a file, for other programs that show what plays.
+  const std::string path = CoverPath();
+  std::remove(path.c_str());
+  try {
+    WriteFileAtomic(path, *picture);
+  } catch (const std::exception&) {
+    // The display needs only the decoded picture.
+  }
+  coverPicture_ = DecodeCoverPicture(*picture);
+  if (coverPicture_.isNull()) {
+    img_cover->hide();
+    return;
+  }
+  FitCover();
+  img_cover->show();
+}
+
+void Tmainform::FitCover() {
+  if (coverPicture_.isNull()) return;
+  const QSize area = img_cover->parentWidget()->contentsRect().size() - QSize(12, 12);
+  img_cover->setPixmap(QPixmap::fromImage(FitCoverPicture(coverPicture_, area.expandedTo(QSize(16, 16)))));
+}
+
+}  // namespace vrl
