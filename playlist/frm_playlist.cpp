@@ -179,31 +179,30 @@ void Tfrm_PlaylistForm::Reveal(int32_t row) {
 
 // --- List to rows -----------------------------------------------------------------
 
+// One change of the list's selection is one action of the user, however many
+// rows it touches: the window is asked once, for the row the user went to.
 void Tfrm_PlaylistForm::ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   if (syncing_) return;
+  const std::vector<int32_t> on = RowsOf(selected);
+  const std::vector<int32_t> off = RowsOf(deselected);
+  if (on.empty() && off.empty()) return;
+  // The clicked row or the row a key moved to; without one (select all) the
+  // last row changed stands for the action.
+  const int32_t target = view_->TakeInputTarget();
+  const int32_t focus = target >= 0 ? target : !on.empty() ? on.back() : off.back();
+
   const bool outermost = !forwarding_;
   if (outermost) {
     forwarding_ = true;
     dirtyFirst_ = dirtyLast_ = pendingReveal_ = -1;
   }
   const uint64_t structure = structure_;
-  bool complete = true;
-  // Deselections first: a plain click leaves one row selected, and its
-  // request is the last one asked.
-  for (const bool select : {false, true}) {
-    for (int32_t row : RowsOf(select ? selected : deselected)) {
-      // A request handler that added, removed or moved rows made these
-      // indices stale.
-      if (structure_ != structure) {
-        complete = false;
-        break;
-      }
-      rows_.UserSetSelected(row, select);
-    }
-  }
+  rows_.UserSetSelectedRows(off, on, focus);
   if (!outermost) return;
   forwarding_ = false;
-  if (!complete || structure_ != structure)
+  // A request handler that added, removed or moved rows leaves nothing of
+  // the list's selection to trust.
+  if (structure_ != structure)
     SyncSelection(0, rows_.RowCount() - 1);
   else if (dirtyFirst_ >= 0)
     SyncSelection(dirtyFirst_, dirtyLast_);

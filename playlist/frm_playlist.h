@@ -3,10 +3,11 @@
 // of one Tvrl_playlist_rows, which the frame owns. Every frame operation
 // forwards to the rows; the list only displays them (its model answers from
 // the rows, no copy is kept) and hands the user's input back:
-// - selection changes by mouse or keyboard become UserSetSelected calls, so
-//   OnSelectRequest decides whether the cursor follows; the rows' own
-//   selection changes (cursor moves) show in the list without any request;
-//   the list always shows the rows' selection;
+// - selection changes by mouse or keyboard go to the rows, and
+//   OnSelectRequest decides whether the cursor follows: asked once per
+//   action (click, key, range, select all), for the row the user went to;
+//   the rows' own selection changes (cursor moves) show in the list without
+//   any request; the list always shows the rows' selection;
 // - a double click on a row, or Enter, is the rows' DoubleClick, which asks
 //   OnPlayRequest;
 // - dragging the selected rows within the list moves them (MoveSelectedRows);

@@ -282,6 +282,22 @@ void Tvrl_playlist_rows::UserSelectOnly(int32_t row) {
   UserSetSelected(row, true);
 }
 
+void Tvrl_playlist_rows::UserSetSelectedRows(const std::vector<int32_t>& deselected,
+                                             const std::vector<int32_t>& selected, int32_t focus) {
+  int32_t lo = INT32_MAX, hi = -1;
+  for (const bool select : {false, true}) {
+    for (int32_t row : select ? selected : deselected) {
+      if (!ValidRow(row) || rows_[static_cast<size_t>(row)].Selected == select) continue;
+      SetRowSelected(row, select);
+      lo = std::min(lo, row);
+      hi = std::max(hi, row);
+    }
+  }
+  if (hi < 0) return;
+  Notify(TRowsChange::Selection, lo, hi);
+  if (ValidRow(focus)) UserSelectionChanged(focus);
+}
+
 // A change of any row counts, selected or deselected, as the list reports both.
 void Tvrl_playlist_rows::UserSelectionChanged(int32_t row) {
   if (selectingCurrent_ || !OnSelectRequest || row == currentIndex_) return;

@@ -140,6 +140,13 @@ class Tvrl_playlist_rows {
   // A plain click: every other selected row is deselected, then row selected,
   // each change handled as UserSetSelected.
   void UserSelectOnly(int32_t row);
+  // One action of the user changed several rows at once (a range, select
+  // all, a click into a selection): every change is made, and then, when any
+  // row changed, only row focus (the row the action went to) is handled as
+  // UserSetSelected handles its row. The window is thus asked once per
+  // action, not once per row. Invalid and unchanged rows are skipped.
+  void UserSetSelectedRows(const std::vector<int32_t>& deselected, const std::vector<int32_t>& selected,
+                           int32_t focus);
   // A double click: the first selected row is asked of OnPlayRequest and on
   // acceptance becomes current and is marked playing.
   void DoubleClick();

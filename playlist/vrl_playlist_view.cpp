@@ -91,7 +91,15 @@ void TPlaylistView::paintEvent(QPaintEvent* event) {
   painter.fillRect(QRect(0, y - 1, viewport()->width(), 2), palette().color(QPalette::Active, QPalette::Highlight));
 }
 
+QItemSelectionModel::SelectionFlags TPlaylistView::selectionCommand(const QModelIndex& index,
+                                                                    const QEvent* event) const {
+  inputTarget_ = index.isValid() ? index.row() : -1;
+  return QTreeView::selectionCommand(index, event);
+}
+
 void TPlaylistView::keyPressEvent(QKeyEvent* event) {
+  // Select all (Ctrl+A) chooses no row of its own.
+  inputTarget_ = -1;
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     if (OnEnter) OnEnter();
@@ -114,6 +122,7 @@ bool TPlaylistView::IsOwnDrag(const QMimeData* mime) const {
 // The rows move through OnDropRows on the drop; the generic item-view drag
 // would also remove the "moved" rows from the model afterwards.
 void TPlaylistView::startDrag(Qt::DropActions) {
+  inputTarget_ = -1;
   if (!selectionModel() || !selectionModel()->hasSelection()) return;
   auto* drag = new QDrag(this);
   drag->setMimeData(MakeDragData());

@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class QMimeData;
 
@@ -38,6 +39,11 @@ class TPlaylistView : public QTreeView {
   // Whether data is a drag of this very list's rows.
   bool IsOwnDrag(const QMimeData* mime) const;
 
+  // The row the user's current click or key goes to, as the list saw it
+  // when it chose how to change the selection; -1 when unknown. Cleared by
+  // TakeInputTarget.
+  int32_t TakeInputTarget() { return std::exchange(inputTarget_, -1); }
+
   // Measures the rows again before the next paint or geometry query.
   void Relayout() { scheduleDelayedItemsLayout(); }
 
@@ -47,6 +53,8 @@ class TPlaylistView : public QTreeView {
  protected:
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paintEvent(QPaintEvent* event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event = nullptr) const override;
   void keyPressEvent(QKeyEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -65,6 +73,7 @@ class TPlaylistView : public QTreeView {
   QByteArray token_;          // names this list in the drags it starts
   int32_t dropRow_ = kNoDrop;  // where a drop would insert, -1 the end
   QPoint dragPos_;
+  mutable int32_t inputTarget_ = -1;
   QBasicTimer autoScroll_;
 };
 

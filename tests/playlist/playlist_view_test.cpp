@@ -14,8 +14,10 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "playlist/frm_playlist.h"
@@ -396,6 +398,35 @@ TEST(PlaylistView, ModifiersAndArrowKeysSelectAsInAnyList) {
   EXPECT_EQ(f.PlayAsked[0].Row, 8);
 }
 
+TEST(PlaylistView, RangesAndSelectAllAskTheWindowOnceForTheRowTheUserWentTo) {
+  TShownFrame f;
+  f.Frame->AddTracks(Files(10));
+  f.Answer(true, true);  // stopped: every choice becomes current
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int32_t asked;
+    std::vector<int32_t> shown;
+  };
+  const Step steps[] = {
+      {"click", [&] { f.Click(2); }, 2, {2}},
+      {"shift+click down", [&] { f.Click(7, Qt::ShiftModifier); }, 7, {2, 3, 4, 5, 6, 7}},
+      {"click", [&] { f.Click(8); }, 8, {8}},
+      {"shift+click up", [&] { f.Click(3, Qt::ShiftModifier); }, 3, {3, 4, 5, 6, 7, 8}},
+      {"shift+home", [&] { QTest::keyClick(f.List, Qt::Key_Home, Qt::ShiftModifier); }, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {"select all", [&] { QTest::keyClick(f.List, Qt::Key_A, Qt::ControlModifier); }, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"click in the selection", [&] { f.Click(4); }, 4, {4}},
+  };
+  for (const Step& step : steps) {
+    f.SelectAsked.clear();
+    step.act();
+    ASSERT_EQ(f.SelectAsked.size(), 1u) << step.what;
+    EXPECT_EQ(f.SelectAsked[0].Row, step.asked) << step.what;
+    EXPECT_EQ(f.Frame->GetCurrentIndex(), step.asked) << step.what;
+    EXPECT_EQ(f.Shown(), step.shown) << step.what;
+  }
+}
+
 TEST(PlaylistView, CursorMovesOfTheFrameScrollTheRowIntoView) {
   TShownFrame f({}, {400, 200});
   f.Frame->AddTracks(Files(500));
@@ -442,16 +473,67 @@ TEST(PlaylistView, WithoutRequestsClicksSelectButNeitherMoveNorPlay) {
 
 TEST(PlaylistView, RequestThatRemovesRowsDuringARangeSelectionLeavesListAndRowsAgreeing) {
   TShownFrame f;
-  f.Frame->AddTracks(Files(8));
+  const TTrackArray tracks = Files(8);
+  f.Frame->AddTracks(tracks);
   f.Click(0);
-  int calls = 0;
-  f.Frame->OnSelectRequest = [&calls](Tfrm_PlaylistForm& frame, const TrackRef&, int32_t) {
-    if (++calls == 2) frame.RemoveRows(false);
+  bool removed = false;
+  f.Frame->OnSelectRequest = [&removed](Tfrm_PlaylistForm& frame, const TrackRef&, int32_t) {
+    if (!std::exchange(removed, true)) frame.RemoveRows(false);
     return true;
   };
   f.Click(5, Qt::ShiftModifier);
-  EXPECT_LT(f.Frame->RowCount(), 8);
-  f.Shown();
+  EXPECT_EQ(f.Order(tracks), (std::vector<int32_t>{6, 7}));
+  EXPECT_TRUE(f.Shown().empty());
+  f.Click(1);
+  EXPECT_EQ(f.Shown(), std::vector<int32_t>{1});
+}
+
+// --- The rows' entry for several rows at once ----------------------------------------------
+
+TEST(PlaylistRows, SeveralRowsChangedAtOnceAskOnlyForTheFocusRow) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> off, on;
+    int32_t focus;
+    bool accept;
+    std::vector<int32_t> asked;
+    int32_t current;
+    std::vector<int32_t> selected;
+  };
+  // Row 1 is current and selected; rows 3 and 4 are selected too.
+  const Case cases[] = {
+      {"range accepted", {}, {5, 6, 7}, 7, true, {7}, 7, {1, 3, 4, 5, 6, 7}},
+      {"range refused", {}, {5, 6, 7}, 5, false, {5}, 1, {1, 3, 4, 5, 6, 7}},
+      {"deselections", {1, 3, 4}, {}, 4, true, {4}, 4, {}},
+      {"focus on the current row", {1, 3}, {}, 1, true, {}, 1, {4}},
+      {"focus on an unchanged row", {}, {6}, 3, true, {3}, 3, {1, 3, 4, 6}},
+      {"focus outside the rows", {}, {6}, 9, true, {}, 1, {1, 3, 4, 6}},
+      {"invalid and unchanged rows", {-1, 8, 2}, {40, 3, -7}, 3, true, {}, 1, {1, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    Tvrl_playlist_rows rows;
+    rows.AddTracks(Files(8));
+    rows.SetCurrent(1);
+    rows.UserSetSelected(3, true);
+    rows.UserSetSelected(4, true);
+    std::vector<int32_t> asked;
+    rows.OnSelectRequest = [&](Tvrl_playlist_rows&, const TrackRef& track, int32_t row) {
+      EXPECT_EQ(track, rows.GetTracks()[static_cast<size_t>(row)]);
+      asked.push_back(row);
+      return c.accept;
+    };
+    int notices = 0;
+    rows.OnRowsChanged = [&](const TRowsChange& change) { notices += change.What == TRowsChange::Selection; };
+
+    rows.UserSetSelectedRows(c.off, c.on, c.focus);
+    EXPECT_EQ(asked, c.asked) << c.what;
+    EXPECT_EQ(rows.GetCurrentIndex(), c.current) << c.what;
+    EXPECT_EQ(rows.PlayPosition(), c.current) << c.what;
+    EXPECT_EQ(std::vector<int32_t>(rows.SelectedRows().begin(), rows.SelectedRows().end()), c.selected) << c.what;
+    for (int32_t i = 0; i < rows.RowCount(); ++i)
+      EXPECT_EQ(rows.IsSelected(i), rows.SelectedRows().count(i) == 1) << c.what << " row " << i;
+    EXPECT_LE(notices, 1) << c.what << ": one notice for the whole change";
+  }
 }
 
 // --- Drag and drop ------------------------------------------------------------------------
