@@ -183,6 +183,7 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   // Engine events.
   void OnTrackAdvanced();
   void OnPlaylistEnd();
+  void SkipUnplayable(Tfrm_PlaylistForm& frame, int failures);
   // Frame events.
   bool OnPlayRequest(Tfrm_PlaylistForm& frame, const TrackRef& track, int32_t row);
   bool OnSelectRequest(Tfrm_PlaylistForm& frame, const TrackRef& track, int32_t row);

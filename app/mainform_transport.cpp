@@ -55,12 +55,37 @@ void Tmainform::DoPlay() {
     return;
   }
   if (PlayState == psStopped) {
-    engine_->Open(PlayingTrack->FileName(), 0, true);
-    PlayState = psPlaying;
-    UpdatePlayingMark();
+    if (engine_->Open(PlayingTrack->FileName(), 0, true)) {
+      PlayState = psPlaying;
+      UpdatePlayingMark();
+    } else {
+      SkipUnplayable(*frame, 1);
+    }
   } else if (PlayState == psPaused) {
     DoPause();
   }
+}
+
+// The file the engine was asked for cannot be played: it counts as ended at
+// once, so the play order moves on until a file plays. As many failures in a
+// row as the list has rows end playback as the end of the list does, so a
+// list of unplayable files never loops, whatever the mode.
+void Tmainform::SkipUnplayable(Tfrm_PlaylistForm& frame, int failures) {
+  for (;; ++failures) {
+    const int32_t before = frame.Rows().PlayPosition();
+    if (failures >= frame.RowCount() || frame.Rows().PlayMode() == pmRepeatOne) break;
+    frame.Next();
+    if (frame.Rows().PlayPosition() == before) break;  // end of the order
+    PlayingTrack = frame.CurrentTrack();
+    if (!PlayingTrack) break;
+    ShowTrack(PlayingTrack);
+    if (engine_->Open(PlayingTrack->FileName(), 0, true)) {
+      PlayState = psPlaying;
+      UpdatePlayingMark();
+      return;
+    }
+  }
+  OnPlaylistEnd();
 }
 
 void Tmainform::DoStop() {
@@ -142,6 +167,13 @@ void Tmainform::OnTrackAdvanced() {
     return;
   }
   ShowTrack(PlayingTrack);
+  // The engine started the next file, or tried to: one it could not open
+  // plays nothing and is passed over.
+  if (engine_->GetStatus() == 0) {
+    PlayState = psStopped;
+    SkipUnplayable(*frame, 1);
+    return;
+  }
   UpdatePlayingMark();
 }
 

@@ -552,6 +552,64 @@ TEST_F(TransportTest, TimesVolumeAndSeeking) {
   EXPECT_EQ(w.Engine().Volume(), 40u);
 }
 
+// Good, missing, damaged, good: a file that cannot be played counts as
+// ended at once, and playback goes on with the next file of the order.
+TEST_F(MainformTest, UnplayableFilesArePassedOverInEveryMode) {
+  const std::string good1 = Copy(kLongA, "1.ogg");
+  const std::string good2 = Copy(kLongB, "4.ogg");
+  const std::string damaged = dir.Write("3.ogg", std::string(4096, '\x5a'));
+  const std::string missing = dir.File("2.ogg");
+  for (int32_t mode : {pmDefault, pmRandom, pmRepeat, pmRepeatOne}) {
+    SCOPED_TRACE(mode);
+    Tmainform& w = Start();
+    w.SetPlayMode(mode);
+    w.AddPaths({good1, missing, damaged, good2}, "");
+    WaitIdle();
+    Tfrm_PlaylistForm* frame = Frame("tab1");
+    frame->SetCurrent(1);  // the missing file
+    w.DoPlay();
+    if (mode == pmRepeatOne) {
+      // The one track repeated cannot play: playback stops.
+      EXPECT_EQ(w.PlayState, psStopped);
+      EXPECT_EQ(w.Engine().GetStatus(), 0);
+    } else if (w.PlayState == psPlaying) {
+      // Whatever the order, what plays is a good file and the engine plays it.
+      const std::string playing = w.Engine().CurrentFile();
+      EXPECT_TRUE(playing == good1 || playing == good2) << playing;
+      EXPECT_EQ(w.PlayingTrack->FileName(), playing);
+      EXPECT_EQ(w.Engine().GetStatus(), 1);
+    } else {
+      EXPECT_EQ(mode, pmRandom);  // only a shuffled order can end right after the bad files
+      EXPECT_EQ(w.Engine().GetStatus(), 0);
+    }
+    if (mode == pmDefault) {
+      EXPECT_EQ(w.Engine().CurrentFile(), good2);
+      EXPECT_EQ(frame->GetCurrentIndex(), 3);
+      // From the first file on, the transition passes over both bad files.
+      w.PlayTrackOfSelectedTab(0);
+      EXPECT_EQ(w.Engine().NextFile(), missing);
+      Render(3.7);
+      EXPECT_EQ(w.Engine().CurrentFile(), good2);
+      EXPECT_EQ(frame->GetCurrentIndex(), 3);
+      EXPECT_EQ(w.PlayState, psPlaying);
+      EXPECT_EQ(w.Engine().GetStatus(), 1);
+    }
+    window.reset();
+  }
+}
+
+TEST_F(MainformTest, AListOfOnlyUnplayableFilesStopsInRepeatMode) {
+  const std::string damaged = dir.Write("bad.ogg", std::string(4096, '\x5a'));
+  Tmainform& w = Start();
+  w.SetPlayMode(pmRepeat);
+  w.AddPaths({dir.File("gone.ogg"), damaged, dir.File("gone.mp3")}, "");
+  WaitIdle();
+  w.PlaySelectedTab();
+  EXPECT_EQ(w.PlayState, psStopped);
+  EXPECT_EQ(w.Engine().GetStatus(), 0);
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 0);
+}
+
 TEST(SecondsToClock, HoursTakeTheDigitsTheyNeed) {
   const std::pair<int32_t, const char*> cases[] = {
       {0, "00:00:00"}, {59, "00:00:59"}, {3725, "01:02:05"}, {360000, "100:00:00"}, {-5, "00:00:00"}};
