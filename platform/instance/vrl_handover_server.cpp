@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 
 #include "platform/instance/vrl_instance.h"
@@ -81,9 +82,11 @@ void THandOverServer::OnReadyRead(QLocalSocket* socket) {
   if (arrived.size() < message.size()) return;
   socket->read(message.size());
   // Answered only once the slots have read the block: the second instance
-  // keeps it until then.
+  // keeps it until then. A slot running a nested event loop may see the
+  // socket closed and gone.
+  const QPointer<QLocalSocket> guard(socket);
   emit HandOverMessage();
-  if (socket->state() == QLocalSocket::ConnectedState) {
+  if (guard && socket->state() == QLocalSocket::ConnectedState) {
     socket->write(&kHandOverAck, 1);
     socket->flush();
     socket->disconnectFromServer();

@@ -27,7 +27,7 @@ using TClock = std::chrono::steady_clock;
 // far more than that is not one of ours.
 constexpr uint64_t kMaxBlockSize = 16u << 20;
 
-int RetryClose(int fd) {
+int CloseIfOpen(int fd) {
   return fd >= 0 ? ::close(fd) : 0;
 }
 
@@ -80,7 +80,7 @@ class TTurn {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  ~TTurn() { RetryClose(fd_); }
+  ~TTurn() { CloseIfOpen(fd_); }
   TTurn(const TTurn&) = delete;
   TTurn& operator=(const TTurn&) = delete;
 
@@ -122,7 +122,7 @@ TInstanceLock::~TInstanceLock() {
 }
 
 void TInstanceLock::Release() {
-  RetryClose(fd_);
+  CloseIfOpen(fd_);
   fd_ = -1;
 }
 

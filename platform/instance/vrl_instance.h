@@ -106,8 +106,10 @@ THandOverBlock WriteHandOver(const std::string& blockName, std::string_view text
 
 // The text of the block, or empty when there is no block, it cannot be mapped,
 // it is not the user's own (owner, mode without group or other access, a
-// regular shared-memory object), it is shorter than 4 bytes, or its length
-// word claims more than the block holds. Never reads past the block.
+// regular shared-memory object), it is shorter than 4 bytes or larger than
+// 16 MiB (no command line is), or its length word claims more than the block
+// holds. A length word claiming less gives that many bytes. Never reads past
+// the block.
 std::string ReadHandOver(const std::string& blockName);
 
 // The arguments of a handed-over command line: a quoted program path followed
