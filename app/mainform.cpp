@@ -87,6 +87,7 @@ Tmainform::Tmainform(TStartup startup, QWidget* parent) : QMainWindow(parent), s
   LengthText = "00:00:00";
 
   BuildControls();
+  BuildTray();
   setAcceptDrops(true);
   ApplyMinimumSize();
   resize(std::max(Settings.MainWidth, minimumWidth()), std::max(Settings.MainHeight, minimumHeight()));

@@ -37,6 +37,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QSlider;
+class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -146,6 +147,13 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   std::string CoverPath() const;
   bool CoverShown() const;
 
+  // --- Tray and layout -------------------------------------------------------------
+  // "Minimize to tray": the window hides and the main tray icon shows.
+  void JvCaptionButton1Click();
+  // A click on the main tray icon, or a hand-over, brings the window back.
+  void RestoreFromTray();
+  bool HiddenInTray = false;
+
   // --- State, read by the other concerns and by tests ----------------------------
   int32_t PlayState = psStopped;
   std::string PlayingTab;
@@ -195,6 +203,7 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   void BuildToolbars();
   void BuildCentre();
   void BuildPanels();
+  void BuildTray();
   void ApplyMinimumSize();
   void trackbar1Change(int value);
   void trackbar1Changed();
@@ -256,6 +265,7 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   QLabel* img_cover = nullptr;
   QMenu* tabListMenu_ = nullptr;
   QMenu* popTray = nullptr;
+  QSystemTrayIcon* TrayIcon = nullptr;
   QMenu* Playlists1 = nullptr;
 
  public:
@@ -309,6 +319,10 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   // A seek as the mouse makes it: press, move to seconds, release.
   void SeekWithMouse(int seconds);
 };
+
+// The name of this platform ("Linux"); the window adds the title-bar button
+// stand-in unless it is "WinVista".
+std::string GetWindowsVersion();
 
 // "hh:mm:ss": hours as many digits as they need, at least two.
 std::string SecondsToClock(int32_t seconds);

@@ -170,7 +170,7 @@ void Tmainform::BuildActions() {
   connect(actRemoveAll, &QAction::triggered, this, [this] { RemoveRows(true); });
 
   actSettings = Unbuilt(MakeAction(this, "TBItem2", tr("Settings..."), Icon("preferences-system", QStyle::SP_FileDialogDetailedView)));
-  actMinimizeToTray = Unbuilt(MakeAction(this, "TBItem3", tr("Minimize to tray"), Icon("go-down", QStyle::SP_TitleBarMinButton)));
+  actMinimizeToTray = (MakeAction(this, "TBItem3", tr("Minimize to tray"), Icon("go-down", QStyle::SP_TitleBarMinButton)));
   actMinimizeToTray->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
   actClose = MakeAction(this, "Schlieen1", tr("Close"), Icon("application-exit", QStyle::SP_DialogCloseButton));
   actCloseVorlamp = MakeAction(this, "Schlieen2", tr("Close Vorlamp"), Icon("application-exit", QStyle::SP_DialogCloseButton));

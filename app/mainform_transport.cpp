@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -242,6 +243,7 @@ void Tmainform::ShowTimes(const std::string& length, const std::string& position
   const std::string times = "Länge: " + length + "   Position: " + position;
   statusPanel0_->setText(QString::fromStdString("  " + times));
   TrayHint = QString::fromStdString(PlayingTrack->Artist() + " - " + PlayingTrack->Title() + "\r\n" + times);
+  TrayIcon->setToolTip(TrayHint);
 }
 
 QString Tmainform::StatusText(int panel) const { return (panel == 0 ? statusPanel0_ : statusPanel1_)->text(); }

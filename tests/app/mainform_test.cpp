@@ -14,6 +14,8 @@
 #include <QDropEvent>
 #include <QUrl>
 #include <QSlider>
+#include <QSystemTrayIcon>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -399,6 +401,31 @@ TEST_F(MainformTest, TabListAndTrayMenusListTabsAndTracks) {
   EXPECT_EQ(w.SelectedTab, "tab1");
   EXPECT_EQ(w.PlayState, psPlaying);
   EXPECT_EQ(w.Engine().CurrentFile(), b);
+}
+
+TEST_F(MainformTest, SixTrayIconsShareTheTrayMenu) {
+  Tmainform& w = Start();
+  const char* const names[] = {"TrayIcon", "TrayNext", "TrayPrevious", "TrayStop", "TrayPause", "TrayPlay"};
+  for (const char* name : names) {
+    auto* icon = w.findChild<QSystemTrayIcon*>(name);
+    ASSERT_TRUE(icon) << name;
+    EXPECT_EQ(icon->contextMenu(), w.TrayMenu());
+    EXPECT_FALSE(icon->icon().isNull()) << name;
+  }
+  EXPECT_EQ(w.actMinimizeToTray->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+  EXPECT_TRUE(w.findChild<QToolButton*>("JvCaptionButton1"));
+  QStringList items;
+  for (QAction* a : w.TrayMenu()->actions()) items << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(items.join('|'), "Play|Pause|Stop|-|Previous track|Next track|-|Playlists|-|Mode|-|Close Vorlamp");
+  // A left click on a command icon runs its command.
+  const std::string a = Copy(kLongA, "a.ogg");
+  w.AddPaths({a}, "");
+  WaitIdle();
+  Frame("tab1")->SetCurrent(0);
+  emit w.findChild<QSystemTrayIcon*>("TrayPlay")->activated(QSystemTrayIcon::Trigger);
+  EXPECT_EQ(w.PlayState, psPlaying);
+  emit w.findChild<QSystemTrayIcon*>("TrayStop")->activated(QSystemTrayIcon::Context);
+  EXPECT_EQ(w.PlayState, psPlaying);
 }
 
 // --- Transport --------------------------------------------------------------------

@@ -1,0 +1,84 @@
+// The tray: one main icon, shown while the window is hidden in the tray, and
+// five transport buttons, all with the same menu; hiding to the tray and
+// coming back; the stand-in of the title-bar button.
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QSysInfo>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+
+#include "app/mainform.h"
+
+namespace vrl {
+
+std::string GetWindowsVersion() {
+  // Names this platform; only "WinVista" would do without the title-bar button.
+  const QString kernel = QSysInfo::kernelType();
+  return kernel.isEmpty() ? std::string() : (kernel.left(1).toUpper() + kernel.mid(1)).toStdString();
+}
+
+void Tmainform::BuildTray() {
+  struct TIconDef {
+    const char* name;
+    QAction* command;
+  };
+  // In the order they are created; the main icon first.
+  const TIconDef defs[] = {{"TrayIcon", nullptr},       {"TrayNext", actNext}, {"TrayPrevious", actPrevious},
+                           {"TrayStop", actStop},       {"TrayPause", actPause}, {"TrayPlay", actPlay}};
+  for (const TIconDef& def : defs) {
+    auto* icon = new QSystemTrayIcon(this);
+    icon->setObjectName(QString::fromLatin1(def.name));
+    icon->setContextMenu(popTray);
+    if (def.command) {
+      icon->setIcon(def.command->icon());
+      icon->setToolTip(def.command->text());
+      connect(icon, &QSystemTrayIcon::activated, this, [command = def.command](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::Trigger) command->trigger();
+      });
+      icon->show();
+    } else {
+      TrayIcon = icon;
+      icon->setIcon(windowIcon().isNull() ? QApplication::style()->standardIcon(QStyle::SP_MediaVolume) : windowIcon());
+      icon->setToolTip(QStringLiteral("Vorlamp"));
+      connect(icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) RestoreFromTray();
+      });
+    }
+  }
+
+  actMinimizeToTray->setEnabled(true);
+  connect(actMinimizeToTray, &QAction::triggered, this, [this] { JvCaptionButton1Click(); });
+  if (GetWindowsVersion() != "WinVista") {
+    auto* button = new QToolButton(menuBar());
+    button->setObjectName(QStringLiteral("JvCaptionButton1"));
+    button->setDefaultAction(actMinimizeToTray);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    menuBar()->setCornerWidget(button, Qt::TopRightCorner);
+  }
+}
+
+void Tmainform::JvCaptionButton1Click() {
+  // Without a tray to come back from, hiding would lose the window: it is
+  // minimised instead.
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    showMinimized();
+    return;
+  }
+  TrayIcon->show();
+  hide();
+  HiddenInTray = true;
+}
+
+void Tmainform::RestoreFromTray() {
+  HiddenInTray = false;
+  showNormal();
+  raise();
+  activateWindow();
+  TrayIcon->hide();
+}
+
+}  // namespace vrl
