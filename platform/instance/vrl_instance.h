@@ -12,10 +12,11 @@
 //   meet each other's blocks;
 // - the hand-over message: a connection to the local socket "<id>.sock" in the
 //   runtime folder that sends kHandOverMessage; the running instance answers
-//   with one byte once it has read the block (see THandOverServer).
+//   with one byte once it has read the block (see THandOverServer). Second
+//   instances take turns through a lock on "<id>.turn".
 //
 // The runtime folder is $XDG_RUNTIME_DIR when that is an absolute path to a
-// folder of the user's that nobody else may write to; otherwise the folder
+// folder of the user's without group or other access; otherwise the folder
 // "vorlamp-<uid>" under $TMPDIR (else /tmp), created with mode 0700 and used
 // only when it is a real folder (no symbolic link) owned by the user.
 //
