@@ -1,0 +1,114 @@
+#pragma once
+// Tdlg_settingsForm: the settings dialog, opened modally from "Settings...".
+//
+// Its German pages offer the main window's transparency, the two folder-drop
+// options and the transition between tracks, and show the decoder list with
+// buttons to open the list file in the desktop's default application and to
+// read it again. The language, file-drop, panel and "Hinzufügen von
+// Verzeichnissen" controls are laid out but change nothing.
+//
+// The controls start from the settings it is given (Transparency,
+// TransparValue, InclSubDirs, TabPerFolder) and from the transition choice set
+// with SetTransition. "OK" and the window's close button write the controls
+// back into the settings (Button1Click); Escape (reject) leaves them as they
+// were. The dialog never touches a window's opacity: the caller applies the
+// transparency after the dialog has closed.
+//
+// The dialog owns its own decoder list, read from the list path it is given
+// each time it is shown and on "Aktualisieren"; it is independent of any other
+// list object. Everything runs on the window thread.
+
+#include <QDialog>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTableWidget;
+class QTabWidget;
+
+namespace vrl {
+
+class TPluginManager;
+
+// The transition between tracks as the "Audio" page shows it: crossfading with
+// an overlap of OverlapMs (100 to 10000), or gapless playback.
+struct TTransitionChoice {
+  bool Crossfade = false;
+  int32_t OverlapMs = 3000;
+};
+
+class Tdlg_settingsForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  // settings must outlive the dialog; pluginListPath is the decoder list file
+  // ("decoder/dec_config.txt" in the program's folder).
+  Tdlg_settingsForm(Tsettings& settings, std::string pluginListPath, QWidget* parent = nullptr);
+  ~Tdlg_settingsForm() override;
+
+  // Opens a file in the desktop's default application; QDesktopServices::openUrl
+  // unless replaced (tests record the address instead). Returns its result.
+  std::function<bool(const QUrl&)> OpenUrl;
+
+  // The transition the "Audio" page starts from (the overlap is cut to 100 ..
+  // 10000), and what it shows now. The caller reads Transition() after OK.
+  void SetTransition(const TTransitionChoice& choice);
+  TTransitionChoice Transition() const;
+
+  // The decoder list the plug-in page shows (read at the last show or refresh;
+  // never null).
+  const TPluginManager& PluginManager() const { return *pluginManager_; }
+  const std::string& PluginListPath() const { return pluginListPath_; }
+
+  // Handlers, named as the form binds them.
+  void FormShow();              // fills the plug-in list
+  void Button1Click();          // "OK": writes the settings and closes
+  void Button2Click();          // "Configdatei öffnen"
+  void Button3Click();          // "Aktualisieren": reads the list again
+  void CheckBox6Click();        // transparency on or off; bar and label follow
+  void bar_transparencyChange();  // label follows the bar
+  void TrackBar1Change();       // overlap label follows the bar
+
+  // Controls, named as in the form.
+  QTabWidget* PageControl = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  QComboBox* ComboBox2 = nullptr;
+  QLabel* Label5 = nullptr;
+  QSlider* TrackBar1 = nullptr;
+  QTableWidget* lst_plugin = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;  // "Hinzufügen von Verzeichnissen ermöglichen"
+  QCheckBox* CheckBox2 = nullptr;  // "Unterverzeichnisse miteinbeziehen" -> InclSubDirs
+  QCheckBox* CheckBox3 = nullptr;  // "Für jedes Verzeichniss einen eigenen Tab anlegen" -> TabPerFolder
+  QCheckBox* CheckBox4 = nullptr;  // "Hinzufüge von Dateien ermöglichen"
+  QCheckBox* CheckBox5 = nullptr;  // "Für jedes Hinzufügen einen neuen Tab anlegen"
+  QCheckBox* CheckBox6 = nullptr;  // transparency
+  QCheckBox* CheckBox7 = nullptr;  // "Tab-Panel anzeigen"
+  QSlider* bar_transparency = nullptr;
+  QLabel* lbl_transp1 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+
+  Tsettings& settings_;
+  std::string pluginListPath_;
+  std::unique_ptr<TPluginManager> pluginManager_;
+  bool transparMoved_ = false;
+};
+
+}  // namespace vrl
