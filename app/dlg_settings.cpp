@@ -265,7 +265,7 @@ void Tdlg_settingsForm::showEvent(QShowEvent* event) {
 
 void Tdlg_settingsForm::closeEvent(QCloseEvent* event) {
   // The window's close button keeps the changes, as "OK" does.
-  if (isVisible() && result() != QDialog::Accepted) {
+  if (isVisible()) {
     event->ignore();
     Button1Click();
     return;

@@ -151,7 +151,8 @@ TEST_F(DialogFixture, OkWritesEscapeDoesNot) {
     EXPECT_EQ(settings.TransparValue, 128);
     EXPECT_FALSE(settings.TabPerFolder);
   }
-  {  // The window's close button keeps the changes, as OK does.
+  {  // The window's close button keeps the changes, as OK does, also when
+     // the same dialog is shown a second time.
     auto dlg = Open();
     dlg->CheckBox2->click();
     dlg->CheckBox3->click();
@@ -159,6 +160,10 @@ TEST_F(DialogFixture, OkWritesEscapeDoesNot) {
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_FALSE(settings.InclSubDirs);
     EXPECT_TRUE(settings.TabPerFolder);
+    dlg->show();
+    dlg->CheckBox3->click();
+    dlg->close();
+    EXPECT_FALSE(settings.TabPerFolder);
   }
 }
 
