@@ -88,10 +88,12 @@ std::vector<QDockWidget*> Docks(const QMainWindow& window) {
 // window has laid them out: in each area, lines are counted across the area
 // (toolbars also break where the window says a line starts).
 void NumberRows(const QMainWindow& window, std::vector<TPlace>& places) {
-  std::map<int, std::vector<TPlace*>> byArea;
+  // Toolbar and dock areas share their numbers: keyed by kind and area.
+  std::map<std::pair<bool, int>, std::vector<TPlace*>> byArea;
   for (TPlace& p : places)
-    if (!p.floating) byArea[p.area].push_back(&p);
-  for (auto& [area, list] : byArea) {
+    if (!p.floating) byArea[{p.toolbar, p.area}].push_back(&p);
+  for (auto& [key, list] : byArea) {
+    const int area = key.second;
     const bool horizontal = Horizontal(list.front()->toolbar, area);
     auto across = [&](const TPlace* p) { return horizontal ? p->widget->y() : p->widget->x(); };
     auto along = [&](const TPlace* p) { return horizontal ? p->widget->x() : p->widget->y(); };

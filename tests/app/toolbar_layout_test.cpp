@@ -143,8 +143,8 @@ TEST(ToolbarLayout, ChangedLayoutComesBack) {
     // The tab controls move to a line of their own below the tab editor.
     a.w.addToolBarBreak();
     a.w.addToolBar(Qt::TopToolBarArea, a.tb2);
-    // The file information goes to the right side.
-    a.w.addDockWidget(Qt::RightDockWidgetArea, a.fileInfos);
+    // The file information goes to the top, below the toolbars.
+    a.w.addDockWidget(Qt::TopDockWidgetArea, a.fileInfos);
     a.DragOut(a.tabEditor, a.w.mapToGlobal(QPoint(300, 250)));
     a.Settle();
     ASSERT_TRUE(a.tabEditor->isFloating());
@@ -153,6 +153,8 @@ TEST(ToolbarLayout, ChangedLayoutComesBack) {
     EXPECT_EQ(Section(file, "toolbartbxTabEditor")["DockedTo"], "+");
     EXPECT_EQ(Section(file, "toolbartbxCover")["Visible"], "0");
     EXPECT_EQ(Section(file, "toolbarTBXToolbar2")["DockRow"], "2");
+    EXPECT_EQ(Section(file, "toolbartbxFileInfos")["DockedTo"], "tbxPanelDockTop");
+    EXPECT_EQ(Section(file, "toolbartbxFileInfos")["DockRow"], "0");
   }
 
   TWindow b;
@@ -160,7 +162,7 @@ TEST(ToolbarLayout, ChangedLayoutComesBack) {
   b.Settle();
   EXPECT_TRUE(b.cover->isHidden());
   EXPECT_FALSE(b.fileInfos->isHidden());
-  EXPECT_EQ(b.w.dockWidgetArea(b.fileInfos), Qt::RightDockWidgetArea);
+  EXPECT_EQ(b.w.dockWidgetArea(b.fileInfos), Qt::TopDockWidgetArea);
   EXPECT_TRUE(b.tabEditor->isFloating());
   EXPECT_EQ(b.tabEditor->pos(), floatPlace);
   EXPECT_FALSE(b.tb1->isFloating());
