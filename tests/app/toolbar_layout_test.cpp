@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -131,6 +132,9 @@ TEST(ToolbarLayout, DesignedLayoutIsWrittenWithAllKeys) {
 
   // Nothing in the file: nothing changes.
   EXPECT_EQ(LoadToolbarLayout(a.w, dir.File("missing.ini")), 0);
+  // A file that cannot be written: false, and no file.
+  EXPECT_FALSE(SaveToolbarLayout(a.w, dir.File("no/such/folder/toolbar.ini")));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.File("no/such/folder/toolbar.ini"))));
 }
 
 TEST(ToolbarLayout, ChangedLayoutComesBack) {
@@ -191,7 +195,8 @@ TEST(ToolbarLayout, OtherRevisionsAndNonsenseLeaveAUsableWindow) {
                                      "FloatLeft=-2000000000\nFloatTop=2000000000\nFloatWidth=99999999\nFloatHeight=-5\n"
                                      "[toolbarTBXToolbar1]\nRev=2000\nDockedTo=nowhere\nDockRow=-7\nVisible=1\n"
                                      "[toolbartbxTabEditor]\nRev=2000\nDockedTo=+\nLastDock=tbxToolBarDock\n"
-                                     "FloatLeft=5000\nFloatTop=5000\n");
+                                     "FloatLeft=5000\nFloatTop=5000\n"
+                                     "[toolbar]\nRev=2000\nState=!!not a window state!!\n");
   TWindow b;
   const QPoint tb2Before = b.tb2->pos();
   EXPECT_EQ(LoadToolbarLayout(b.w, file), 3);
@@ -209,8 +214,8 @@ TEST(ToolbarLayout, OtherRevisionsAndNonsenseLeaveAUsableWindow) {
   EXPECT_TRUE(screen.contains(b.fileInfos->frameGeometry().topLeft())) << b.fileInfos->pos().x() << "," << b.fileInfos->pos().y();
   EXPECT_LE(b.fileInfos->width(), screen.width());
 
-  // An unknown dock keeps the toolbar where it is; a floating toolbar with no
-  // window state to float it stays docked.
+  // An unknown dock keeps the toolbar where it is; a floating toolbar whose
+  // window state cannot be read stays docked.
   EXPECT_EQ(b.w.toolBarArea(b.tb1), Qt::TopToolBarArea);
   EXPECT_FALSE(b.tabEditor->isFloating());
   EXPECT_EQ(b.w.toolBarArea(b.tabEditor), Qt::TopToolBarArea);
