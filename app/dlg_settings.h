@@ -10,8 +10,9 @@
 // The controls start from the settings it is given (Transparency,
 // TransparValue, InclSubDirs, TabPerFolder) and from the transition choice set
 // with SetTransition. "OK" and the window's close button write the controls
-// back into the settings (Button1Click); Escape (reject) leaves them as they
-// were. The dialog never touches a window's opacity: the caller applies the
+// back into the settings (Button1Click; TransparValue only once the bar has
+// moved, so a stored value outside 30 .. 255 survives); Escape (reject) leaves
+// them as they were. The dialog never touches a window's opacity: the caller applies the
 // transparency after the dialog has closed.
 //
 // The dialog owns its own decoder list, read from the list path it is given
