@@ -17,7 +17,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/toolbar_layout.h"
 #include "app/track_loader.h"
+#include "desktop/app_icon.h"
+#include "app/vrl_mpris.h"
 #include "audio/plugin_manager.h"
 #include "audio/vrl_bass_fader.h"
 #include "metadata/vrl_multicomposer.h"
@@ -86,6 +89,7 @@ Tmainform::Tmainform(TStartup startup, QWidget* parent) : QMainWindow(parent), s
   Seeking = SkipRestore = StartPending = false;
   LengthText = "00:00:00";
 
+  setWindowIcon(VorlampIcon());
   BuildControls();
   BuildTray();
   setAcceptDrops(true);
@@ -94,6 +98,8 @@ Tmainform::Tmainform(TStartup startup, QWidget* parent) : QMainWindow(parent), s
 
   plugins_ = std::make_unique<TPluginManager>(ProgramFolder + "/decoder/dec_config.txt");
   loader_ = std::make_unique<TTrackLoader>();
+  StartHandOverListener();
+  mpris_ = std::make_unique<TMprisService>(*this);
 }
 
 // The loader and the engine go first: no worker result and no audio thread
@@ -112,7 +118,10 @@ void Tmainform::showEvent(QShowEvent* event) {
   FormShow();
 }
 
+std::string Tmainform::ToolbarLayoutPath() const { return ConfigFolder + "/toolbar.ini"; }
+
 void Tmainform::FormShow() {
+  LoadToolbarLayout(*this, ToolbarLayoutPath(), "toolbar");
   CheckModeItems(Settings.Playmode);
   Settings.ComputeColors();
   move(Settings.MainPosX, Settings.MainPosY);
@@ -204,6 +213,7 @@ void Tmainform::FormCloseQuery() {
   Settings.MainPosY = y();
   Settings.MainWidth = width();
   Settings.MainHeight = height();
+  SaveToolbarLayout(*this, ToolbarLayoutPath(), "toolbar");
   Settings.PlaylistCount = tab_Playlist->count();
   Settings.SelectedTabIndex = tab_Playlist->currentIndex();
   settingsFile_->SaveSettings(Settings);

@@ -54,6 +54,8 @@ class TPluginManager;
 class TTrackLoader;
 class TTabBar;
 class TClickableLabel;
+class THandOverServer;
+class TMprisService;
 
 // What the window is started with. The entry fills it from the process; tests
 // point the folders at temporary ones and may choose another audio device.
@@ -62,6 +64,8 @@ struct TStartup {
   std::string ConfigFolder;  // where the settings file, tabset.xml and toolbar.ini live
   QStringList Arguments;     // the command line without the program path
   int AudioDevice = 1;       // 1 the system's default output, 0 no sound
+  // The first instance listens for second starts handing over their files.
+  bool ListenForHandOver = false;
 };
 
 // The values of PlayState.
@@ -97,6 +101,8 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   void ReloadTags(const std::string& tabName);
   // True while an addition or re-read is reading files or waiting to.
   bool AdditionPending() const;
+  // Runs done on the window thread once every addition queued so far is done.
+  void AfterAdditions(std::function<void()> done);
 
   // --- Tabs ---------------------------------------------------------------------
   std::string NewTab(const std::string& name, bool focus);
@@ -153,6 +159,16 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   // A click on the main tray icon, or a hand-over, brings the window back.
   void RestoreFromTray();
   bool HiddenInTray = false;
+  // "Settings...": the dialog, then its transparency (and transition) applied.
+  void Properties1Click();
+
+  // --- Hand-over from a second start --------------------------------------------
+  // A second start's command line (its "complete command line" text): opens
+  // the first playlist it names, or adds its files to the selected tab; the
+  // same text again within two seconds is ignored.
+  void ApplicationEvents1Message(const std::string& text);
+  void tmr_paramTimer();
+  std::string LastHandOver;
 
   // --- State, read by the other concerns and by tests ----------------------------
   int32_t PlayState = psStopped;
@@ -204,6 +220,8 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   void BuildCentre();
   void BuildPanels();
   void BuildTray();
+  void StartHandOverListener();
+  std::string ToolbarLayoutPath() const;
   void ApplyMinimumSize();
   void trackbar1Change(int value);
   void trackbar1Changed();
@@ -228,6 +246,7 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   std::unique_ptr<TSettingsFile> settingsFile_;
   std::unique_ptr<TPluginManager> plugins_;
   std::unique_ptr<TTrackLoader> loader_;
+  std::unique_ptr<TMprisService> mpris_;  // the remote control, when a session bus exists
 
   TStartup startup_;
   QImage coverPicture_;  // the shown cover at its own size
@@ -266,6 +285,8 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   QMenu* tabListMenu_ = nullptr;
   QMenu* popTray = nullptr;
   QSystemTrayIcon* TrayIcon = nullptr;
+  QTimer* tmr_param = nullptr;
+  THandOverServer* handOver_ = nullptr;
   QMenu* Playlists1 = nullptr;
 
  public:

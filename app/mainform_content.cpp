@@ -20,6 +20,12 @@ namespace vrl {
 
 bool Tmainform::AdditionPending() const { return loader_->Busy(); }
 
+void Tmainform::AfterAdditions(std::function<void()> done) {
+  TTrackLoader::TJob job;
+  job.Finished = [done = std::move(done)](TTrackArray) { done(); };
+  loader_->Queue(std::move(job));
+}
+
 void Tmainform::ShowWait(int total) {
   GaugeWait->setRange(0, total > 0 ? total : 1);
   GaugeWait->setValue(0);

@@ -10,7 +10,9 @@
 #include <QSystemTrayIcon>
 #include <QToolButton>
 
+#include "app/dlg_settings.h"
 #include "app/mainform.h"
+#include "audio/vrl_bass_fader.h"
 
 namespace vrl {
 
@@ -49,6 +51,8 @@ void Tmainform::BuildTray() {
     }
   }
 
+  actSettings->setEnabled(true);
+  connect(actSettings, &QAction::triggered, this, [this] { Properties1Click(); });
   actMinimizeToTray->setEnabled(true);
   connect(actMinimizeToTray, &QAction::triggered, this, [this] { JvCaptionButton1Click(); });
   if (GetWindowsVersion() != "WinVista") {
@@ -79,6 +83,20 @@ void Tmainform::RestoreFromTray() {
   raise();
   activateWindow();
   TrayIcon->hide();
+}
+
+void Tmainform::Properties1Click() {
+  Tdlg_settingsForm dialog(Settings, ProgramFolder + "/decoder/dec_config.txt", this);
+  TTransitionChoice transition;
+  transition.Crossfade = engine_->OverlapMs() > 100;
+  if (transition.Crossfade) transition.OverlapMs = engine_->OverlapMs();
+  dialog.SetTransition(transition);
+  dialog.exec();
+  // Applied whether or not anything changed; the window starts opaque.
+  setWindowOpacity(Settings.Transparency ? (Settings.TransparValue & 0xFF) / 255.0 : 1.0);
+  const TTransitionChoice chosen = dialog.Transition();
+  engine_->SetTransition(chosen.Crossfade ? chosen.OverlapMs : 0, true, true);
+  RefreshNextFile();
 }
 
 }  // namespace vrl

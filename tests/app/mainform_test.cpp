@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QUrl>
 #include <QSlider>
+#include <QDockWidget>
 #include <QSystemTrayIcon>
 #include <QToolButton>
 #include <QTabWidget>
@@ -29,6 +30,7 @@
 #include "playlist/frm_playlist.h"
 #include "playlist_files/vrl_playlist_manager.h"
 #include "playlist_files/vrl_tabset_saver.h"
+#include "platform/instance/vrl_instance.h"
 #include "tests/support/temp_dir.h"
 
 namespace vrl {
@@ -426,6 +428,57 @@ TEST_F(MainformTest, SixTrayIconsShareTheTrayMenu) {
   EXPECT_EQ(w.PlayState, psPlaying);
   emit w.findChild<QSystemTrayIcon*>("TrayStop")->activated(QSystemTrayIcon::Context);
   EXPECT_EQ(w.PlayState, psPlaying);
+}
+
+TEST_F(MainformTest, HandOversAddAndPlayOnceAndPlaylistsOpenTheirTab) {
+  const std::string a = Copy(kLongA, "a.ogg");
+  const std::string b = Copy(kLongB, "b.ogg");
+  Tmainform& w = Start();
+  const std::string text = QuoteCommandLine({"/usr/bin/vorlamp", a, dir.File("gone.mp3"), b});
+  w.ApplicationEvents1Message(text);
+  WaitIdle();
+  EXPECT_EQ(FileNames("tab1"), (std::vector<std::string>{"a.ogg", "b.ogg"}));
+  // The last row added plays (AutoParamPlay is on).
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 1);
+  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.Engine().CurrentFile(), b);
+  // The same text again within two seconds: nothing.
+  w.ApplicationEvents1Message(text);
+  WaitIdle();
+  EXPECT_EQ(Frame("tab1")->RowCount(), 2);
+  w.tmr_paramTimer();
+  w.ApplicationEvents1Message(text);
+  WaitIdle();
+  EXPECT_EQ(Frame("tab1")->RowCount(), 4);
+
+  // A playlist among the files: only it opens, in a tab of its own, and plays.
+  Tvrl_playlist_manager manager;
+  TrackRef ta = NewTrack();
+  ta->SetFileName(a);
+  manager.SavePlaylist(dir.File("mix.m3u"), {ta});
+  w.ApplicationEvents1Message(QuoteCommandLine({"/usr/bin/vorlamp", b, dir.File("mix.m3u")}));
+  WaitIdle();
+  EXPECT_EQ(Captions().back(), "mix");
+  EXPECT_EQ(w.SelectedTab, "tab2");
+  EXPECT_EQ(FileNames("tab2"), std::vector<std::string>{"a.ogg"});
+  EXPECT_EQ(w.PlayingTab, "tab2");
+  EXPECT_EQ(w.Engine().CurrentFile(), a);
+  EXPECT_EQ(Frame("tab1")->RowCount(), 4);
+}
+
+TEST_F(MainformTest, PanelsAndToolbarsKeepTheirPlaceAcrossStarts) {
+  {
+    Tmainform& w = Start();
+    w.actShowCover->trigger();
+    w.close();
+    window.reset();
+  }
+  EXPECT_NE(test::ReadFile(dir.File("toolbar.ini")).find("[toolbartbxCover]"), std::string::npos);
+  Tmainform& w = Start();
+  EXPECT_TRUE(w.findChild<QDockWidget*>("tbxCover")->isHidden());
+  EXPECT_FALSE(w.findChild<QDockWidget*>("tbxFileInfos")->isHidden());
+  w.actShowCover->trigger();
+  EXPECT_FALSE(w.findChild<QDockWidget*>("tbxCover")->isHidden());
 }
 
 // --- Transport --------------------------------------------------------------------
