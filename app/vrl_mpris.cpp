@@ -1,0 +1,427 @@
+// The remote control on the session bus: two adaptors on one object, each
+// property read from the window when asked, and a watch that announces
+// changes the window made by itself (track advanced, the user's commands).
+
+#include "app/vrl_mpris.h"
+
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QPointer>
+#include <QSlider>
+#include <QStringList>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <cmath>
+
+#include "app/mainform.h"
+#include "audio/vrl_bass_fader.h"
+#include "playlist/frm_playlist.h"
+
+namespace vrl {
+
+namespace {
+
+const char* const kObjectPath = "/org/mpris/MediaPlayer2";
+const char* const kPlayerInterface = "org.mpris.MediaPlayer2.Player";
+const char* const kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+
+// The desktop entry's types: what a file manager may hand to the player.
+const char* const kMimeTypes[] = {
+    "audio/mpeg",     "audio/mp2",         "audio/x-mp2",        "audio/x-mp3",       "audio/x-mpeg",
+    "audio/wav",      "audio/x-wav",       "audio/vnd.wave",     "audio/ogg",         "audio/x-vorbis+ogg",
+    "audio/vorbis",   "audio/flac",        "audio/x-flac",       "audio/x-ms-wma",    "audio/aac",
+    "audio/x-aac",    "audio/mp4",         "audio/x-m4a",        "audio/ac3",         "audio/x-ape",
+    "audio/x-musepack", "audio/x-speex",   "audio/x-speex+ogg",  "audio/x-tta",       "audio/x-wavpack",
+    "audio/x-mpegurl", "audio/mpegurl",    "audio/x-scpls",      "application/vnd.ms-wpl"};
+
+bool IsStreamAddress(const QString& name) { return name.left(4).compare(QLatin1String("HTTP"), Qt::CaseInsensitive) == 0; }
+
+QString UrlOf(const std::string& fileName) {
+  const QString name = QString::fromStdString(fileName);
+  if (IsStreamAddress(name)) return name;
+  return QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(fileName))).toString(QUrl::FullyEncoded);
+}
+
+}  // namespace
+
+// org.mpris.MediaPlayer2
+class TMprisRoot : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+  Q_PROPERTY(bool CanQuit READ CanQuit)
+  Q_PROPERTY(bool CanRaise READ CanRaise)
+  Q_PROPERTY(bool HasTrackList READ HasTrackList)
+  Q_PROPERTY(QString Identity READ Identity)
+  Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
+  Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
+  Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
+
+ public:
+  TMprisRoot(QObject* object, TMprisService& service) : QDBusAbstractAdaptor(object), service_(service) {}
+
+  bool CanQuit() const { return true; }
+  bool CanRaise() const { return true; }
+  bool HasTrackList() const { return false; }
+  QString Identity() const { return QStringLiteral("Vorlamp"); }
+  QString DesktopEntry() const { return QStringLiteral("vorlamp"); }
+  QStringList SupportedUriSchemes() const { return {QStringLiteral("file"), QStringLiteral("http")}; }
+  QStringList SupportedMimeTypes() const {
+    QStringList types;
+    for (const char* type : kMimeTypes) types << QLatin1String(type);
+    return types;
+  }
+
+ public slots:
+  void Raise() { service_.window_.RestoreFromTray(); }
+  // Later, so that the caller gets its answer before the window goes.
+  void Quit() {
+    QPointer<Tmainform> window(&service_.window_);
+    QTimer::singleShot(0, window, [window] {
+      if (window) window->close();
+    });
+  }
+
+ private:
+  TMprisService& service_;
+};
+
+// org.mpris.MediaPlayer2.Player
+class TMprisPlayer : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+  Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
+  Q_PROPERTY(QString LoopStatus READ LoopStatus WRITE SetLoopStatus)
+  Q_PROPERTY(double Rate READ Rate WRITE SetRate)
+  Q_PROPERTY(bool Shuffle READ Shuffle WRITE SetShuffle)
+  Q_PROPERTY(QVariantMap Metadata READ Metadata)
+  Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
+  Q_PROPERTY(qlonglong Position READ Position)
+  Q_PROPERTY(double MinimumRate READ Rate)
+  Q_PROPERTY(double MaximumRate READ Rate)
+  Q_PROPERTY(bool CanGoNext READ CanGoNext)
+  Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
+  Q_PROPERTY(bool CanPlay READ CanPlay)
+  Q_PROPERTY(bool CanPause READ CanPause)
+  Q_PROPERTY(bool CanSeek READ CanSeek)
+  Q_PROPERTY(bool CanControl READ CanControl)
+
+ public:
+  TMprisPlayer(QObject* object, TMprisService& service)
+      : QDBusAbstractAdaptor(object), service_(service), window_(service.window_) {}
+
+  QString PlaybackStatus() const {
+    switch (window_.PlayState) {
+      case psPlaying:
+      case psStalled:  // still playing, waiting for data
+        return QStringLiteral("Playing");
+      case psPaused:
+        return QStringLiteral("Paused");
+      default:
+        return QStringLiteral("Stopped");
+    }
+  }
+
+  QString LoopStatus() const {
+    switch (window_.Settings.Playmode) {
+      case 2:
+        return QStringLiteral("Playlist");
+      case 3:
+        return QStringLiteral("Track");
+      default:
+        return QStringLiteral("None");
+    }
+  }
+  // One mode serves both properties: a loop ends Random, and "None" ends only a loop.
+  void SetLoopStatus(const QString& status) {
+    const int32_t mode = window_.Settings.Playmode;
+    if (status == QLatin1String("Playlist"))
+      SetMode(2);
+    else if (status == QLatin1String("Track"))
+      SetMode(3);
+    else if (status == QLatin1String("None") && (mode == 2 || mode == 3))
+      SetMode(0);
+  }
+
+  bool Shuffle() const { return window_.Settings.Playmode == 1; }
+  void SetShuffle(bool on) {
+    if (on)
+      SetMode(1);
+    else if (window_.Settings.Playmode == 1)
+      SetMode(0);
+  }
+
+  double Rate() const { return 1.0; }
+  void SetRate(double) {}  // one speed only
+
+  QVariantMap Metadata() const { return service_.Metadata(); }
+
+  double Volume() const { return window_.VolumeBar()->value() / 100.0; }
+  void SetVolume(double volume) {
+    if (std::isnan(volume)) return;
+    const double clamped = volume < 0.0 ? 0.0 : (volume > 1.0 ? 1.0 : volume);
+    window_.VolumeBar()->setValue(static_cast<int>(std::lround(clamped * 100.0)));
+    service_.Announce();
+  }
+
+  qlonglong Position() const {
+    if (window_.PlayState == psStopped) return 0;
+    return static_cast<qlonglong>(window_.Engine().GetPosition()) * 1000;
+  }
+
+  bool CanGoNext() const { return PlayingFrameHasRows(); }
+  bool CanGoPrevious() const { return PlayingFrameHasRows(); }
+  bool CanPlay() const { return service_.HasShownTrack(); }
+  bool CanPause() const { return service_.HasShownTrack(); }
+  bool CanSeek() const { return service_.CanSeek(); }
+  bool CanControl() const { return true; }
+
+ public slots:
+  void Next() { Run([this] { window_.BtnNextClick(); }); }
+  void Previous() { Run([this] { window_.BtnPreviousClick(); }); }
+  void Pause() {
+    Run([this] {
+      if (window_.PlayState == psPlaying) window_.DoPause();
+    });
+  }
+  void PlayPause() {
+    Run([this] {
+      if (window_.PlayState == psPlaying)
+        window_.DoPause();
+      else
+        window_.DoPlay();
+    });
+  }
+  void Stop() { Run([this] { window_.DoStop(); }); }
+  void Play() {
+    Run([this] {
+      if (window_.PlayState != psPlaying) window_.DoPlay();
+    });
+  }
+
+  // Relative, in microseconds; beyond the end counts as Next.
+  void Seek(qlonglong offset) {
+    if (!service_.CanSeek()) return;
+    const int64_t length = service_.LengthMs();
+    int64_t target = static_cast<int64_t>(window_.Engine().GetPosition()) + offset / 1000;
+    if (target < 0) target = 0;
+    if (target > length) {
+      Next();
+      return;
+    }
+    SeekTo(target);
+  }
+
+  // Absolute, in microseconds; only for the track named, and only within it.
+  void SetPosition(const QDBusObjectPath& trackId, qlonglong position) {
+    if (!service_.CanSeek() || trackId.path() != service_.TrackId()) return;
+    if (position < 0 || position / 1000 > service_.LengthMs()) return;
+    SeekTo(position / 1000);
+  }
+
+  void OpenUri(const QString& uri) {
+    std::string name;
+    const QUrl url(uri);
+    if (IsStreamAddress(uri)) {
+      name = uri.toStdString();
+    } else if (url.isLocalFile()) {
+      name = QFile::encodeName(url.toLocalFile()).toStdString();
+    } else if (uri.startsWith(QLatin1Char('/'))) {
+      name = QFile::encodeName(uri).toStdString();
+    }
+    if (name.empty()) return;  // a scheme the player cannot open
+    if (!IsStreamAddress(uri) && !QFile::exists(QFile::decodeName(QByteArray::fromStdString(name)))) return;
+
+    if (window_.Tabs()->count() == 0) window_.NewTab("Playlist", true);
+    const std::string tab = window_.SelectedTab;
+    QPointer<Tfrm_PlaylistForm> frame = window_.FrameOf(tab);
+    if (!frame) return;
+    const int32_t before = frame->RowCount();
+    QPointer<TMprisService> service(&service_);
+    Tmainform* window = &window_;
+    window_.AddPaths({name}, tab, [window, service, frame, tab, before] {
+      if (!frame || frame->RowCount() <= before) return;
+      window->SetPlayingTab(tab);
+      frame->Last();
+      window->ShowTrack(frame->CurrentTrack());
+      if (window->Settings.AutoParamPlay) {
+        window->PlayState = psStopped;
+        window->DoPlay();
+        window->UpdatePlayingMark();
+      }
+      if (service) service->Announce();
+    });
+  }
+
+ signals:
+  void Seeked(qlonglong Position);
+
+ private:
+  template <typename F>
+  void Run(F command) {
+    command();
+    service_.Announce();
+  }
+
+  void SetMode(int32_t mode) {
+    if (mode != window_.Settings.Playmode) window_.SetPlayMode(mode);
+    service_.Announce();
+  }
+
+  void SeekTo(int64_t ms) {
+    window_.Engine().SetPosition(static_cast<int32_t>(ms));
+    emit Seeked(static_cast<qlonglong>(ms) * 1000);
+    service_.Announce();
+  }
+
+  bool PlayingFrameHasRows() const {
+    Tfrm_PlaylistForm* frame = window_.FrameOf(window_.PlayingTab);
+    return frame && frame->RowCount() > 0;
+  }
+
+  TMprisService& service_;
+  Tmainform& window_;
+};
+
+TMprisService::TMprisService(Tmainform& window) : QObject(nullptr), window_(window) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return;
+
+  object_ = new QObject(this);
+  new TMprisRoot(object_, *this);
+  player_ = new TMprisPlayer(object_, *this);
+  if (!bus.registerObject(QLatin1String(kObjectPath), object_, QDBusConnection::ExportAdaptors)) return;
+
+  // A second player on the same bus (a test instance beside the user's)
+  // takes the per-instance name MPRIS clients look for as well.
+  QString name = QStringLiteral("org.mpris.MediaPlayer2.vorlamp");
+  if (!bus.registerService(name)) {
+    name += QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
+    if (!bus.registerService(name)) {
+      bus.unregisterObject(QLatin1String(kObjectPath));
+      return;
+    }
+  }
+  serviceName_ = name;
+  announced_ = PlayerProperties();
+
+  watch_ = new QTimer(this);
+  watch_->setInterval(200);
+  connect(watch_, &QTimer::timeout, this, &TMprisService::Announce);
+  watch_->start();
+}
+
+TMprisService::~TMprisService() {
+  if (serviceName_.isEmpty()) return;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  bus.unregisterObject(QLatin1String(kObjectPath));
+  bus.unregisterService(serviceName_);
+}
+
+QString TMprisService::TrackIdOf(const std::string& tabName, int32_t row) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string path = "/org/vorlamp/track/";
+  for (const char c : tabName) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) {
+      path += c;
+    } else {
+      path += '_';
+      path += kHex[b >> 4];
+      path += kHex[b & 15];
+    }
+  }
+  // The separator is a plain "_": an encoded byte always carries two hex digits after its own.
+  path += "_" + std::to_string(row < 0 ? 0 : row);
+  return QString::fromStdString(path);
+}
+
+bool TMprisService::HasShownTrack() const {
+  Tfrm_PlaylistForm* frame = window_.FrameOf(window_.PlayingTab);
+  return frame && frame->CurrentTrack();
+}
+
+bool TMprisService::CanSeek() const { return window_.PlayState != psStopped && window_.Engine().GetLength() > 0; }
+
+int64_t TMprisService::LengthMs() const {
+  Tfrm_PlaylistForm* frame = window_.FrameOf(window_.PlayingTab);
+  const TrackRef track = frame ? frame->CurrentTrack() : TrackRef();
+  if (!track) return 0;
+  // While the shown track plays, the engine knows its length to the millisecond.
+  if (window_.PlayState != psStopped && window_.PlayingTrack == track) {
+    const int32_t length = window_.Engine().GetLength();
+    if (length > 0) return length;
+  }
+  return static_cast<int64_t>(track->Duration() < 0 ? 0 : track->Duration()) * 1000;
+}
+
+QString TMprisService::TrackId() const {
+  Tfrm_PlaylistForm* frame = window_.FrameOf(window_.PlayingTab);
+  if (!frame || !frame->CurrentTrack()) return QLatin1String(kNoTrack);
+  return TrackIdOf(window_.PlayingTab, frame->GetCurrentIndex());
+}
+
+QVariantMap TMprisService::Metadata() const {
+  QVariantMap map;
+  map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId())));
+  Tfrm_PlaylistForm* frame = window_.FrameOf(window_.PlayingTab);
+  const TrackRef track = frame ? frame->CurrentTrack() : TrackRef();
+  if (!track) return map;
+
+  map.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(LengthMs()) * 1000);
+  auto text = [&map](const char* key, const std::string& value) {
+    if (!value.empty()) map.insert(QLatin1String(key), QString::fromStdString(value));
+  };
+  text("xesam:title", track->Title());
+  text("xesam:album", track->Album());
+  if (!track->Artist().empty())
+    map.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(track->Artist())});
+  if (track->TrackNumber() > 0) map.insert(QStringLiteral("xesam:trackNumber"), static_cast<int>(track->TrackNumber()));
+  map.insert(QStringLiteral("xesam:url"), UrlOf(track->FileName()));
+  // The window keeps the shown picture as a file only while it shows one.
+  const std::string cover = window_.CoverPath();
+  if (window_.CoverShown() && QFile::exists(QFile::decodeName(QByteArray::fromStdString(cover))))
+    map.insert(QStringLiteral("mpris:artUrl"), UrlOf(cover));
+  return map;
+}
+
+QVariantMap TMprisService::PlayerProperties() const {
+  QVariantMap map;
+  if (!player_) return map;
+  map.insert(QStringLiteral("PlaybackStatus"), player_->PlaybackStatus());
+  map.insert(QStringLiteral("LoopStatus"), player_->LoopStatus());
+  map.insert(QStringLiteral("Shuffle"), player_->Shuffle());
+  map.insert(QStringLiteral("Metadata"), Metadata());
+  map.insert(QStringLiteral("Volume"), player_->Volume());
+  map.insert(QStringLiteral("CanGoNext"), player_->CanGoNext());
+  map.insert(QStringLiteral("CanGoPrevious"), player_->CanGoPrevious());
+  map.insert(QStringLiteral("CanPlay"), player_->CanPlay());
+  map.insert(QStringLiteral("CanPause"), player_->CanPause());
+  map.insert(QStringLiteral("CanSeek"), player_->CanSeek());
+  return map;
+}
+
+void TMprisService::Announce() {
+  if (serviceName_.isEmpty()) return;
+  const QVariantMap now = PlayerProperties();
+  QVariantMap changed;
+  for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
+    if (announced_.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
+  }
+  announced_ = now;
+  if (changed.isEmpty()) return;
+  QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(kObjectPath),
+                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                   QStringLiteral("PropertiesChanged"));
+  signal << QLatin1String(kPlayerInterface) << changed << QStringList();
+  QDBusConnection::sessionBus().send(signal);
+}
+
+}  // namespace vrl
+
+#include "vrl_mpris.moc"

@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""The real player's remote control on a private session bus, driven by playerctl.
+
+Usage: dbus-run-session -- mpris_test.py BUILD_BIN_DIR TEST_DATA_DIR
+
+The player runs under Xvfb with SDL's disk audio driver; what it plays is
+read back from the capture (the tone's frequency tells which file and which
+part of it is heard, its peak the volume). Outside a session bus the test
+is skipped.
+"""
+
+import array
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.parse
+
+BIN = sys.argv.pop(1) if len(sys.argv) > 2 else None
+DATA = sys.argv.pop(1) if len(sys.argv) > 1 else None
+RATE = 44100
+FRAME_BYTES = 8  # float stereo
+
+
+def wait_for(predicate, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def ctl(*args, check=True):
+    done = subprocess.run(["playerctl", "-p", "vorlamp"] + list(args), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=10, text=True)
+    if check and done.returncode != 0:
+        raise AssertionError("playerctl %s failed: %s" % (" ".join(args), done.stderr.strip()))
+    return done.stdout.strip()
+
+
+def tone(path, expression, seconds, tags, picture_from=None):
+    """A Vorbis or MP3 file made by FFmpeg from a formula of t (amplitude 0.5);
+    an MP3 may take the cover picture of another file."""
+    args = ["ffmpeg", "-v", "error", "-y", "-f", "lavfi",
+            "-i", "aevalsrc=0.5*sin(2*PI*(%s)*t):s=%d:d=%d" % (expression.replace(",", "\\,"), RATE, seconds)]
+    if picture_from:
+        args += ["-i", picture_from, "-map", "0:a", "-map", "1:v", "-c:v", "copy", "-id3v2_version", "3"]
+    args += ["-ac", "2", "-c:a", "libmp3lame" if path.endswith(".mp3") else "libvorbis"]
+    for key, value in tags.items():
+        args += ["-metadata", "%s=%s" % (key, value)]
+    subprocess.run(args + [path], check=True, timeout=60)
+
+
+class Xserver:
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        with os.fdopen(read, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise AssertionError("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class Capture:
+    """The disk driver's output file, read as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def size(self):
+        return os.path.getsize(self.path) if os.path.exists(self.path) else 0
+
+    def after(self, start, skip=0.6, length=0.25):
+        """The left channel of `length` seconds that begin `skip` seconds of output after byte `start`."""
+        begin = start + int(skip * RATE) * FRAME_BYTES
+        end = begin + int(length * RATE) * FRAME_BYTES
+        wait_for(lambda: self.size() >= end, 20, "the player's output")
+        with open(self.path, "rb") as f:
+            f.seek(begin)
+            data = f.read(end - begin)
+        samples = array.array("f")
+        samples.frombytes(data)
+        return samples[0::2]
+
+    def listen(self, start):
+        """(frequency in Hz, peak) of what is heard shortly after byte `start`."""
+        left = self.after(start)
+        crossings = sum(1 for a, b in zip(left, left[1:]) if (a < 0.0) != (b < 0.0))
+        return crossings / 2 / (len(left) / RATE), max(abs(v) for v in left)
+
+
+@unittest.skipUnless(BIN and DATA and os.environ.get("DBUS_SESSION_BUS_ADDRESS"),
+                     "needs the build's bin folder, the test data folder and a session bus")
+class RemoteControl(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="vorlamp-mpris-")
+        shutil.copy2(os.path.join(BIN, "vorlamp"), self.folder)
+        os.symlink(os.path.join(BIN, "decoder"), os.path.join(self.folder, "decoder"))
+        # 300 Hz for 20 s, then 1200 Hz; the second file 600 Hz throughout.
+        self.one = os.path.join(self.folder, "one.ogg")
+        tone(self.one, "if(lt(t,20),300,1200)", 50,
+             {"title": "Erste Spur", "artist": "Anna", "album": "Probe", "track": "3"})
+        self.two = os.path.join(self.folder, "two.ogg")
+        tone(self.two, "600", 50, {"title": "Zweite Spur", "artist": "Bert"})
+        # 900 Hz, with a JPEG cover; a blank in the name tests the URI.
+        self.cover = os.path.join(self.folder, "mit Bild.mp3")
+        tone(self.cover, "900", 20, {"title": "Grüße aus Köln"},
+             picture_from=os.path.join(DATA, "tags", "tone_id3v23_cover_id3v1.mp3"))
+        self.runtime = os.path.join(self.folder, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        self.xserver = Xserver()
+        self.helpers = []
+        self.player = None
+
+    def tearDown(self):
+        for process in self.helpers + ([self.player] if self.player else []):
+            if process.poll() is None:
+                process.send_signal(signal.SIGKILL)
+                process.wait()
+        self.xserver.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def file(self, name):
+        return os.path.join(self.folder, name)
+
+    def start(self, args, capture, extra_env=None):
+        env = dict(os.environ)
+        env.update(DISPLAY=self.xserver.name, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk",
+                   SDL_DISKAUDIOFILE=capture, SDL_DISKAUDIODELAY="23",
+                   XDG_CONFIG_HOME=self.file("unused-config"), XDG_RUNTIME_DIR=self.runtime,
+                   ASAN_OPTIONS="detect_leaks=0")
+        env.update(extra_env or {})
+        self.log = self.file("player.log")
+        with open(self.log, "ab") as log:
+            self.player = subprocess.Popen([self.file("vorlamp")] + args, env=env, stdout=log,
+                                           stderr=subprocess.STDOUT)
+
+    def helper(self, args, output):
+        with open(output, "wb") as out:
+            process = subprocess.Popen(args, stdout=out, stderr=subprocess.DEVNULL)
+        self.helpers.append(process)
+        return process
+
+    def status_is(self, expected):
+        return ctl("status", check=False) == expected
+
+    def metadata(self, key):
+        return ctl("metadata", key, check=False).strip("'")  # object paths come quoted
+
+    def test_commands_properties_and_signals(self):
+        follow = self.file("status.txt")
+        self.helper(["playerctl", "-p", "vorlamp", "--follow", "status"], follow)
+        seeks = self.file("seeked.txt")
+        self.helper(["dbus-monitor", "--session",
+                     "type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'"], seeks)
+        capture = Capture(self.file("played.raw"))
+        self.start([self.two, self.one], capture.path)
+
+        # The named files are sorted and the first one starts by itself.
+        wait_for(lambda: self.status_is("Playing"), 30, "the player on the bus, playing")
+        wait_for(lambda: self.metadata("xesam:title") == "Erste Spur", 10, "the first track's title")
+        self.assertEqual(self.metadata("xesam:artist"), "Anna")
+        self.assertEqual(self.metadata("xesam:album"), "Probe")
+        self.assertEqual(self.metadata("xesam:trackNumber"), "3")
+        self.assertEqual(self.metadata("xesam:url"), "file://" + urllib.parse.quote(self.one))
+        self.assertAlmostEqual(int(self.metadata("mpris:length")) / 1e6, 50.0, delta=0.1)
+        first_id = self.metadata("mpris:trackid")
+        self.assertRegex(first_id, r"^/org/vorlamp/track/[A-Za-z0-9_]+$")
+        self.assertEqual(self.metadata("mpris:artUrl"), "")
+        self.assertIn("Erste Spur", ctl("metadata"))
+        frequency, loud = capture.listen(capture.size())
+        self.assertAlmostEqual(frequency, 300, delta=30)
+        self.assertGreater(loud, 0.2)
+
+        # Pause only pauses and Play only plays; play-pause toggles.
+        for command, expected in (("pause", "Paused"), ("pause", "Paused"), ("play", "Playing"),
+                                  ("play", "Playing"), ("play-pause", "Paused"), ("play-pause", "Playing")):
+            ctl(command)
+            self.assertEqual(ctl("status"), expected, command)
+        ctl("pause")
+        _, peak = capture.listen(capture.size())
+        self.assertEqual(peak, 0.0)
+        ctl("play")
+
+        # The volume is the volume bar: half of it halves the output.
+        ctl("volume", "0.5")
+        self.assertAlmostEqual(float(ctl("volume")), 0.5, places=2)
+        _, half = capture.listen(capture.size())
+        self.assertAlmostEqual(half / loud, 0.5, delta=0.05)
+
+        # Absolute and relative seeks, each answered by Seeked.
+        ctl("position", "30")
+        self.assertAlmostEqual(float(ctl("position")), 30.0, delta=2.0)
+        frequency, _ = capture.listen(capture.size())
+        self.assertAlmostEqual(frequency, 1200, delta=120)
+        ctl("position", "15-")
+        self.assertLess(float(ctl("position")), 20.0)
+        frequency, _ = capture.listen(capture.size())
+        self.assertAlmostEqual(frequency, 300, delta=30)
+        ctl("position", "999")  # beyond the end: refused, nothing moves
+        self.assertLess(float(ctl("position")), 20.0)
+
+        ctl("next")
+        wait_for(lambda: self.metadata("xesam:title") == "Zweite Spur", 10, "the second track's title")
+        self.assertEqual(self.metadata("xesam:artist"), "Bert")
+        second_id = self.metadata("mpris:trackid")
+        self.assertRegex(second_id, r"^/org/vorlamp/track/[A-Za-z0-9_]+$")
+        self.assertNotEqual(second_id, first_id)
+        frequency, _ = capture.listen(capture.size())
+        self.assertAlmostEqual(frequency, 600, delta=60)
+
+        # Loop and shuffle share the one play mode.
+        for command, value, loop, shuffle in (("loop", "Playlist", "Playlist", "Off"),
+                                              ("shuffle", "On", "None", "On"),
+                                              ("loop", "Track", "Track", "Off"),
+                                              ("loop", "None", "None", "Off"),
+                                              ("shuffle", "Off", "None", "Off"),
+                                              ("loop", "Playlist", "Playlist", "Off")):
+            ctl(command, value)
+            self.assertEqual((ctl("loop"), ctl("shuffle")), (loop, shuffle), command + " " + value)
+
+        ctl("stop")
+        self.assertEqual(ctl("status"), "Stopped")
+        _, peak = capture.listen(capture.size())
+        self.assertEqual(peak, 0.0)
+
+        # A file handed over by URI is appended, becomes current and plays;
+        # its cover is offered as the file the window shows.
+        ctl("open", "file://" + urllib.parse.quote(self.cover))
+        wait_for(lambda: self.metadata("xesam:title") == "Grüße aus Köln", 20, "the opened file's title")
+        wait_for(lambda: self.metadata("mpris:artUrl") != "", 5, "the cover's address")
+        art = self.metadata("mpris:artUrl")
+        self.assertTrue(art.startswith("file://"), art)
+        with open(urllib.parse.unquote(art[len("file://"):]), "rb") as picture:
+            self.assertEqual(picture.read(2), b"\xff\xd8")
+        wait_for(lambda: self.status_is("Playing"), 10, "the opened file playing")
+        frequency, _ = capture.listen(capture.size())
+        self.assertAlmostEqual(frequency, 900, delta=90)
+
+        # Quit closes the window as its close command does: everything is saved.
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.vorlamp",
+                        "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Quit"],
+                       check=True, stdout=subprocess.DEVNULL, timeout=10)
+        self.assertEqual(self.player.wait(20), 0)
+        self.assertIn("Playmode=2", open(self.file("vorlamp.ini"), encoding="utf-8").read())
+        tabset = open(self.file("tabset.xml"), encoding="utf-8").read()
+        self.assertLess(tabset.index(self.two), tabset.index(self.cover))
+
+        # Every change of the status was announced, in order.
+        wait_for(lambda: open(follow).read().count("\n") >= 9, 5, "the announced status changes")
+        states = [line for line in open(follow).read().splitlines() if line]
+        while states and states[0] == "Stopped":
+            states.pop(0)
+        collapsed = [s for i, s in enumerate(states) if i == 0 or s != states[i - 1]]
+        self.assertEqual(collapsed[:9], ["Playing", "Paused", "Playing", "Paused", "Playing", "Paused",
+                                         "Playing", "Stopped", "Playing"])
+        positions = re.findall(r"int64 (\d+)", open(seeks).read())
+        self.assertEqual(len(positions), 2)
+        self.assertAlmostEqual(int(positions[0]) / 1e6, 30.0, delta=2.0)
+
+    def test_without_a_session_bus_the_player_plays_as_before(self):
+        capture = Capture(self.file("played.raw"))
+        self.start([self.two], capture.path, {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + self.file("no-bus")})
+        # The output starts silent: wait for the tone, then hear it.
+        def sounding():
+            return capture.size() > 0 and any(v != 0.0 for v in capture.after(0, skip=0, length=capture.size() / FRAME_BYTES / RATE))
+        wait_for(sounding, 30, "sound")
+        frequency, _ = capture.listen(capture.size())
+        self.assertAlmostEqual(frequency, 600, delta=60)
+        self.assertNotIn("vorlamp", subprocess.run(["playerctl", "-l"], stdout=subprocess.PIPE,
+                                                   stderr=subprocess.DEVNULL, text=True, timeout=10).stdout)
+        # SDL turns SIGTERM into a quit event the window does not look at.
+        self.player.send_signal(signal.SIGKILL)
+        self.player.wait(20)
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            log = f.read()
+        self.assertNotIn("DBus", log)
+        self.assertNotIn("D-Bus", log)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
