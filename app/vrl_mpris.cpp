@@ -11,6 +11,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSlider>
 #include <QStringList>
@@ -32,15 +33,39 @@ const char* const kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 const char* const kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
 // The desktop entry's types: what a file manager may hand to the player.
-const char* const kMimeTypes[] = {
-    "audio/mpeg",     "audio/mp2",         "audio/x-mp2",        "audio/x-mp3",       "audio/x-mpeg",
-    "audio/wav",      "audio/x-wav",       "audio/vnd.wave",     "audio/ogg",         "audio/x-vorbis+ogg",
-    "audio/vorbis",   "audio/flac",        "audio/x-flac",       "audio/x-ms-wma",    "audio/aac",
-    "audio/x-aac",    "audio/mp4",         "audio/x-m4a",        "audio/ac3",         "audio/x-ape",
-    "audio/x-musepack", "audio/x-speex",   "audio/x-speex+ogg",  "audio/x-tta",       "audio/x-wavpack",
-    "audio/x-mpegurl", "audio/mpegurl",    "audio/x-scpls",      "application/vnd.ms-wpl"};
+const char* const kMimeTypes[] = {"audio/mpeg",
+                                  "audio/mp2",
+                                  "audio/x-mp2",
+                                  "audio/x-mp3",
+                                  "audio/x-mpeg",
+                                  "audio/wav",
+                                  "audio/x-wav",
+                                  "audio/vnd.wave",
+                                  "audio/ogg",
+                                  "audio/x-vorbis+ogg",
+                                  "audio/vorbis",
+                                  "audio/flac",
+                                  "audio/x-flac",
+                                  "audio/x-ms-wma",
+                                  "audio/aac",
+                                  "audio/x-aac",
+                                  "audio/mp4",
+                                  "audio/x-m4a",
+                                  "audio/ac3",
+                                  "audio/x-ape",
+                                  "audio/x-musepack",
+                                  "audio/x-speex",
+                                  "audio/x-speex+ogg",
+                                  "audio/x-tta",
+                                  "audio/x-wavpack",
+                                  "audio/x-mpegurl",
+                                  "audio/mpegurl",
+                                  "audio/x-scpls",
+                                  "application/vnd.ms-wpl"};
 
-bool IsStreamAddress(const QString& name) { return name.left(4).compare(QLatin1String("HTTP"), Qt::CaseInsensitive) == 0; }
+bool IsStreamAddress(const QString& name) {
+  return name.left(4).compare(QLatin1String("HTTP"), Qt::CaseInsensitive) == 0;
+}
 
 QString UrlOf(const std::string& fileName) {
   const QString name = QString::fromStdString(fileName);
@@ -182,8 +207,12 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
   bool CanControl() const { return true; }
 
  public slots:
-  void Next() { Run([this] { window_.BtnNextClick(); }); }
-  void Previous() { Run([this] { window_.BtnPreviousClick(); }); }
+  void Next() {
+    Run([this] { window_.BtnNextClick(); });
+  }
+  void Previous() {
+    Run([this] { window_.BtnPreviousClick(); });
+  }
   void Pause() {
     Run([this] {
       if (window_.PlayState == psPlaying) window_.DoPause();
@@ -197,7 +226,9 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
         window_.DoPlay();
     });
   }
-  void Stop() { Run([this] { window_.DoStop(); }); }
+  void Stop() {
+    Run([this] { window_.DoStop(); });
+  }
   void Play() {
     Run([this] {
       if (window_.PlayState != psPlaying) window_.DoPlay();
@@ -236,6 +267,21 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
     }
     if (name.empty()) return;  // a scheme the player cannot open
     if (!IsStreamAddress(uri) && !QFile::exists(QFile::decodeName(QByteArray::fromStdString(name)))) return;
+
+    // A playlist opens in a tab of its own and plays once its rows are read.
+    const QString ext = QFileInfo(QFile::decodeName(QByteArray::fromStdString(name))).suffix().toUpper();
+    if (!IsStreamAddress(uri) &&
+        (ext == QLatin1String("PLS") || ext == QLatin1String("M3U") || ext == QLatin1String("WPL"))) {
+      window_.OpenPlaylistFile(name);
+      const std::string tab = window_.SelectedTab;
+      Tmainform* window = &window_;
+      QPointer<TMprisService> service(&service_);
+      window_.AfterAdditions([window, service, tab] {
+        if (window->SelectedTab == tab) window->PlaySelectedTab();
+        if (service) service->Announce();
+      });
+      return;
+    }
 
     if (window_.Tabs()->count() == 0) window_.NewTab("Playlist", true);
     const std::string tab = window_.SelectedTab;
@@ -415,9 +461,9 @@ void TMprisService::Announce() {
   }
   announced_ = now;
   if (changed.isEmpty()) return;
-  QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(kObjectPath),
-                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                   QStringLiteral("PropertiesChanged"));
+  QDBusMessage signal =
+      QDBusMessage::createSignal(QLatin1String(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                 QStringLiteral("PropertiesChanged"));
   signal << QLatin1String(kPlayerInterface) << changed << QStringList();
   QDBusConnection::sessionBus().send(signal);
 }

@@ -44,6 +44,14 @@ def ctl(*args, check=True):
     return done.stdout.strip()
 
 
+def root_property(name):
+    """A property of the org.mpris.MediaPlayer2 interface, as dbus-send prints it."""
+    return subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.mpris.MediaPlayer2.vorlamp",
+                           "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
+                           "string:org.mpris.MediaPlayer2", "string:" + name],
+                          check=True, stdout=subprocess.PIPE, text=True, timeout=10).stdout.split()
+
+
 def tone(path, expression, seconds, tags, picture_from=None):
     """A Vorbis or MP3 file made by FFmpeg from a formula of t (amplitude 0.5);
     an MP3 may take the cover picture of another file."""
@@ -98,6 +106,16 @@ class Capture:
         samples = array.array("f")
         samples.frombytes(data)
         return samples[0::2]
+
+    def sounding(self):
+        """True once anything but silence was played."""
+        if not os.path.exists(self.path):
+            return False
+        with open(self.path, "rb") as f:
+            data = f.read()
+        samples = array.array("f")
+        samples.frombytes(data[: len(data) // 4 * 4])
+        return any(v != 0.0 for v in samples)
 
     def listen(self, start):
         """(frequency in Hz, peak) of what is heard shortly after byte `start`."""
@@ -185,6 +203,11 @@ class RemoteControl(unittest.TestCase):
         self.assertRegex(first_id, r"^/org/vorlamp/track/[A-Za-z0-9_]+$")
         self.assertEqual(self.metadata("mpris:artUrl"), "")
         self.assertIn("Erste Spur", ctl("metadata"))
+        self.assertEqual(root_property("Identity"), ["variant", "Vorlamp"])
+        self.assertEqual(root_property("DesktopEntry"), ["variant", "vorlamp"])
+        self.assertEqual(root_property("SupportedUriSchemes"), ["variant", "array", "[", "file", "http", "]"])
+        self.assertIn("audio/x-vorbis+ogg", root_property("SupportedMimeTypes"))
+        self.assertEqual(root_property("CanQuit"), ["variant", "boolean", "true"])
         frequency, loud = capture.listen(capture.size())
         self.assertAlmostEqual(frequency, 300, delta=30)
         self.assertGreater(loud, 0.2)
@@ -253,6 +276,16 @@ class RemoteControl(unittest.TestCase):
         wait_for(lambda: self.status_is("Playing"), 10, "the opened file playing")
         frequency, _ = capture.listen(capture.size())
         self.assertAlmostEqual(frequency, 900, delta=90)
+        cover_id = self.metadata("mpris:trackid")
+
+        # A playlist opens in a tab of its own and plays from its first row.
+        playlist = self.file("liste.m3u")
+        with open(playlist, "w", encoding="utf-8") as f:
+            f.write(self.one + "\n")
+        ctl("open", playlist)
+        wait_for(lambda: self.metadata("xesam:title") == "Erste Spur", 20, "the playlist's first track")
+        self.assertNotEqual(self.metadata("mpris:trackid").rsplit("_", 1)[0], cover_id.rsplit("_", 1)[0])
+        wait_for(lambda: self.status_is("Playing"), 10, "the playlist playing")
 
         # Quit closes the window as its close command does: everything is saved.
         subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.vorlamp",
@@ -262,6 +295,9 @@ class RemoteControl(unittest.TestCase):
         self.assertIn("Playmode=2", open(self.file("vorlamp.ini"), encoding="utf-8").read())
         tabset = open(self.file("tabset.xml"), encoding="utf-8").read()
         self.assertLess(tabset.index(self.two), tabset.index(self.cover))
+        self.assertIn('name="liste"', tabset)
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            self.assertNotIn("runtime error", f.read())  # what the sanitizers report
 
         # Every change of the status was announced, in order.
         wait_for(lambda: open(follow).read().count("\n") >= 9, 5, "the announced status changes")
@@ -278,10 +314,7 @@ class RemoteControl(unittest.TestCase):
     def test_without_a_session_bus_the_player_plays_as_before(self):
         capture = Capture(self.file("played.raw"))
         self.start([self.two], capture.path, {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + self.file("no-bus")})
-        # The output starts silent: wait for the tone, then hear it.
-        def sounding():
-            return capture.size() > 0 and any(v != 0.0 for v in capture.after(0, skip=0, length=capture.size() / FRAME_BYTES / RATE))
-        wait_for(sounding, 30, "sound")
+        wait_for(capture.sounding, 30, "sound")
         frequency, _ = capture.listen(capture.size())
         self.assertAlmostEqual(frequency, 600, delta=60)
         self.assertNotIn("vorlamp", subprocess.run(["playerctl", "-l"], stdout=subprocess.PIPE,
