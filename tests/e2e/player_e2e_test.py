@@ -52,6 +52,13 @@ def decoded_start(path, seconds):
     return samples
 
 
+def runtime_folder(folder):
+    path = os.path.join(folder, "runtime")
+    os.makedirs(path, mode=0o700, exist_ok=True)
+    os.chmod(path, 0o700)
+    return path
+
+
 class Xserver:
     def __init__(self):
         read, write = os.pipe()
@@ -78,26 +85,35 @@ class Player:
         env = dict(os.environ)
         # The disk driver writes as fast as it can unless told the time one
         # 1024-frame buffer lasts.
+        # A runtime folder of its own: the single-instance lock and the hand-over
+        # socket of this test's players meet no other player running here.
+        env.update(XDG_RUNTIME_DIR=runtime_folder(folder))
         env.update(DISPLAY=xserver.name, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk",
                    SDL_DISKAUDIOFILE=capture, SDL_DISKAUDIODELAY="23", XDG_CONFIG_HOME=os.path.join(folder, "unused-config"),
                    ASAN_OPTIONS="detect_leaks=0")
         self.display = xserver.name
-        self.log = open(os.path.join(folder, "player.log"), "ab")
+        self.log_path = os.path.join(folder, "player.log")
+        self.log = open(self.log_path, "ab")
         self.process = subprocess.Popen([os.path.join(folder, "vorlamp")] + args, env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
 
-    def window(self):
+    def windows(self):
         d = display.Display(self.display)
         try:
+            found = []
             for child in d.screen().root.query_tree().children:
                 name = child.get_wm_name()
                 if isinstance(name, bytes):
                     name = name.decode("utf-8", "replace")
-                if name and name.startswith("Vorlamp"):
-                    return child.id
+                if name and name.startswith("Vorlamp") and child.get_attributes().map_state == X.IsViewable:
+                    found.append(child.id)
+            return found
         finally:
             d.close()
-        return None
+
+    def window(self):
+        found = self.windows()
+        return found[0] if found else None
 
     def request_close(self):
         """What a window manager sends when the user closes the window."""
@@ -120,7 +136,9 @@ class Player:
         except subprocess.TimeoutExpired:
             self.process.send_signal(signal.SIGKILL)
             self.process.wait()
-            raise AssertionError("the player did not end after the close request")
+            with open(self.log_path, "rb") as log:
+                tail = log.read()[-2000:].decode("utf-8", "replace")
+            raise AssertionError("the player did not end after the close request; its output:\n" + tail)
         finally:
             self.log.close()
 
@@ -192,6 +210,27 @@ class PlayerEndToEnd(unittest.TestCase):
         for key in ("MainWidth", "MainHeight"):
             line = next(l for l in ini.splitlines() if l.startswith(key + "="))
             self.assertIn(line, again)
+
+    def test_a_second_start_hands_its_files_over_and_ends(self):
+        first = Player(self.folder, self.xserver, [self.a], self.file("first.raw"))
+        wait_for(lambda: first.window() is not None, 20, "the main window")
+        time.sleep(0.5)
+        env = dict(os.environ, DISPLAY=self.xserver.name, ASAN_OPTIONS="detect_leaks=0", SDL_AUDIODRIVER="dummy",
+                   XDG_RUNTIME_DIR=runtime_folder(self.folder))
+        started = time.monotonic()
+        second = subprocess.run([self.file("vorlamp"), "b.ogg"], cwd=self.folder, env=env, timeout=10,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        took = time.monotonic() - started
+        self.assertEqual(second.returncode, 0, second.stdout)
+        self.assertLess(took, 3.0)
+        self.assertEqual(len(first.windows()), 1)
+        # The running player appended it; the tabset written at close shows it.
+        time.sleep(1.0)
+        first.request_close()
+        self.assertEqual(first.wait(20), 0)
+        tabset = open(self.file("tabset.xml"), encoding="utf-8").read()
+        self.assertIn(self.a, tabset)
+        self.assertIn(self.b, tabset)
 
 
 if __name__ == "__main__":
