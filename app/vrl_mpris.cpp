@@ -32,7 +32,8 @@ const char* const kObjectPath = "/org/mpris/MediaPlayer2";
 const char* const kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 const char* const kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
-// The desktop entry's types: what a file manager may hand to the player.
+// The types of desktop/vorlamp.desktop (keep the two in step): what a file
+// manager may hand to the player.
 const char* const kMimeTypes[] = {"audio/mpeg",
                                   "audio/mp2",
                                   "audio/x-mp2",

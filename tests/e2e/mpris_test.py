@@ -206,7 +206,10 @@ class RemoteControl(unittest.TestCase):
         self.assertEqual(root_property("Identity"), ["variant", "Vorlamp"])
         self.assertEqual(root_property("DesktopEntry"), ["variant", "vorlamp"])
         self.assertEqual(root_property("SupportedUriSchemes"), ["variant", "array", "[", "file", "http", "]"])
-        self.assertIn("audio/x-vorbis+ogg", root_property("SupportedMimeTypes"))
+        entry = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "desktop", "vorlamp.desktop")
+        with open(entry, encoding="utf-8") as f:
+            types = next(l for l in f.read().splitlines() if l.startswith("MimeType="))[len("MimeType="):]
+        self.assertEqual(root_property("SupportedMimeTypes")[3:-1], [t for t in types.split(";") if t])
         self.assertEqual(root_property("CanQuit"), ["variant", "boolean", "true"])
         frequency, loud = capture.listen(capture.size())
         self.assertAlmostEqual(frequency, 300, delta=30)
@@ -248,6 +251,16 @@ class RemoteControl(unittest.TestCase):
         self.assertNotEqual(second_id, first_id)
         frequency, _ = capture.listen(capture.size())
         self.assertAlmostEqual(frequency, 600, delta=60)
+
+        # Previous past the first two seconds starts the track again; right
+        # after that it goes back to the track before.
+        ctl("position", "10")
+        ctl("previous")
+        self.assertLess(float(ctl("position")), 5.0)
+        self.assertEqual(self.metadata("xesam:title"), "Zweite Spur")
+        ctl("previous")
+        wait_for(lambda: self.metadata("xesam:title") == "Erste Spur", 10, "the first track again")
+        self.assertEqual(self.metadata("mpris:trackid"), first_id)
 
         # Loop and shuffle share the one play mode.
         for command, value, loop, shuffle in (("loop", "Playlist", "Playlist", "Off"),
@@ -308,7 +321,7 @@ class RemoteControl(unittest.TestCase):
         self.assertEqual(collapsed[:9], ["Playing", "Paused", "Playing", "Paused", "Playing", "Paused",
                                          "Playing", "Stopped", "Playing"])
         positions = re.findall(r"int64 (\d+)", open(seeks).read())
-        self.assertEqual(len(positions), 2)
+        self.assertEqual(len(positions), 3)
         self.assertAlmostEqual(int(positions[0]) / 1e6, 30.0, delta=2.0)
 
     def test_without_a_session_bus_the_player_plays_as_before(self):
