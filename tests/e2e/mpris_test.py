@@ -17,23 +17,15 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import urllib.parse
+
+from e2e_support import Xserver, install_program, runtime_folder, wait_for
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 2 else None
 DATA = sys.argv.pop(1) if len(sys.argv) > 1 else None
 RATE = 44100
 FRAME_BYTES = 8  # float stereo
-
-
-def wait_for(predicate, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for " + what)
 
 
 def ctl(*args, check=True):
@@ -63,27 +55,6 @@ def tone(path, expression, seconds, tags, picture_from=None):
     for key, value in tags.items():
         args += ["-metadata", "%s=%s" % (key, value)]
     subprocess.run(args + [path], check=True, timeout=60)
-
-
-class Xserver:
-    def __init__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        with os.fdopen(read, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    raise AssertionError("Xvfb did not start")
-                number += chunk
-        self.name = ":" + number.decode().strip()
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(10)
 
 
 class Capture:
@@ -129,8 +100,7 @@ class Capture:
 class RemoteControl(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="vorlamp-mpris-")
-        shutil.copy2(os.path.join(BIN, "vorlamp"), self.folder)
-        os.symlink(os.path.join(BIN, "decoder"), os.path.join(self.folder, "decoder"))
+        install_program(BIN, self.folder)
         # 300 Hz for 20 s, then 1200 Hz; the second file 600 Hz throughout.
         self.one = os.path.join(self.folder, "one.ogg")
         tone(self.one, "if(lt(t,20),300,1200)", 50,
@@ -141,8 +111,7 @@ class RemoteControl(unittest.TestCase):
         self.cover = os.path.join(self.folder, "mit Bild.mp3")
         tone(self.cover, "900", 20, {"title": "Grüße aus Köln"},
              picture_from=os.path.join(DATA, "tags", "tone_id3v23_cover_id3v1.mp3"))
-        self.runtime = os.path.join(self.folder, "runtime")
-        os.mkdir(self.runtime, 0o700)
+        self.runtime = runtime_folder(self.folder)
         self.xserver = Xserver()
         self.helpers = []
         self.player = None
