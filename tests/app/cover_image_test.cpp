@@ -18,7 +18,7 @@ namespace {
 
 // Real JPEGs from libjpeg's own encoder. pixel(x, y) gives the components in
 // the input colour space.
-struct JpegSpec {
+struct JpegPicture {
   int width = 32, height = 24;
   J_COLOR_SPACE space = JCS_RGB;
   int components = 3;
@@ -26,7 +26,7 @@ struct JpegSpec {
   std::function<std::vector<JSAMPLE>(int x, int y)> pixel;
 };
 
-std::string EncodeJpeg(const JpegSpec& spec) {
+std::string EncodeJpeg(const JpegPicture& picture) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr err{};
   cinfo.err = jpeg_std_error(&err);
@@ -34,19 +34,19 @@ std::string EncodeJpeg(const JpegSpec& spec) {
   unsigned char* out = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(spec.width);
-  cinfo.image_height = static_cast<JDIMENSION>(spec.height);
-  cinfo.input_components = spec.components;
-  cinfo.in_color_space = spec.space;
+  cinfo.image_width = static_cast<JDIMENSION>(picture.width);
+  cinfo.image_height = static_cast<JDIMENSION>(picture.height);
+  cinfo.input_components = picture.components;
+  cinfo.in_color_space = picture.space;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 95, TRUE);
-  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  if (picture.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(spec.width * spec.components));
+  std::vector<JSAMPLE> row(static_cast<size_t>(picture.width * picture.components));
   while (cinfo.next_scanline < cinfo.image_height) {
-    for (int x = 0; x < spec.width; ++x) {
-      std::vector<JSAMPLE> p = spec.pixel(x, static_cast<int>(cinfo.next_scanline));
-      std::copy(p.begin(), p.end(), row.begin() + x * spec.components);
+    for (int x = 0; x < picture.width; ++x) {
+      std::vector<JSAMPLE> p = picture.pixel(x, static_cast<int>(cinfo.next_scanline));
+      std::copy(p.begin(), p.end(), row.begin() + x * picture.components);
     }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
@@ -60,14 +60,14 @@ std::string EncodeJpeg(const JpegSpec& spec) {
 
 // Left half red, right half blue.
 std::string RedBlueJpeg(int width = 32, int height = 24, bool progressive = false) {
-  JpegSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.progressive = progressive;
-  spec.pixel = [width](int x, int) {
+  JpegPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.progressive = progressive;
+  picture.pixel = [width](int x, int) {
     return x < width / 2 ? std::vector<JSAMPLE>{255, 0, 0} : std::vector<JSAMPLE>{0, 0, 255};
   };
-  return EncodeJpeg(spec);
+  return EncodeJpeg(picture);
 }
 
 // Offset of the first byte after a start-of-frame marker's length field.
@@ -124,7 +124,7 @@ TEST(CoverImageTest, DecodesBaselineAndProgressiveColourJpegs) {
 }
 
 TEST(CoverImageTest, DecodesGreyAndCmykJpegs) {
-  JpegSpec grey;
+  JpegPicture grey;
   grey.space = JCS_GRAYSCALE;
   grey.components = 1;
   grey.pixel = [](int x, int) { return std::vector<JSAMPLE>{static_cast<JSAMPLE>(x < 16 ? 40 : 200)}; };
@@ -135,7 +135,7 @@ TEST(CoverImageTest, DecodesGreyAndCmykJpegs) {
 
   // libjpeg marks CMYK pictures with an Adobe marker, whose convention is
   // inverted components: red is C=0 M=Y=255 K=0, stored as 255, 0, 0, 255.
-  JpegSpec cmyk;
+  JpegPicture cmyk;
   cmyk.space = JCS_CMYK;
   cmyk.components = 4;
   cmyk.pixel = [](int x, int) {
@@ -287,7 +287,7 @@ TEST(CoverImageTest, FittedDecodingGivesTheSizeShown) {
 
   // Columns one pixel wide, black and white: the reduction inside libjpeg
   // averages them to grey, while picking pixels keeps black or white.
-  JpegSpec stripes;
+  JpegPicture stripes;
   stripes.width = stripes.height = 256;
   stripes.space = JCS_GRAYSCALE;
   stripes.components = 1;
