@@ -233,6 +233,13 @@ void Tdlg_settingsForm::BuildControls() {
   CheckBox7 = NewCheck(group, QStringLiteral("Tab-Panel anzeigen"), "CheckBox7");
   page->addStretch(1);
 
+  // Laid out without a setting behind them: shown as unavailable rather than
+  // answering clicks that change nothing.
+  for (QWidget* idle : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(CheckBox1),
+                        static_cast<QWidget*>(CheckBox4), static_cast<QWidget*>(CheckBox5),
+                        static_cast<QWidget*>(CheckBox7)})
+    idle->setEnabled(false);
+
   // Bottom strip with "OK".
   auto* bottom = new QWidget(this);
   bottom->setObjectName(QStringLiteral("PanelBottom"));
