@@ -7,6 +7,9 @@
 namespace vrl {
 
 std::unique_ptr<TSdlOutput> TSdlOutput::Open(uint32_t rate, TAudioLibrary& library) {
+  // SDL would otherwise catch SIGINT and SIGTERM for an event queue nobody
+  // reads, and the program would no longer end when asked to.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // SDL counts subsystem initialisations, so several libraries may coexist.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   std::unique_ptr<TSdlOutput> out(new TSdlOutput(0, library));

@@ -208,6 +208,16 @@ class PlayerEndToEnd(unittest.TestCase):
         self.assertIn(self.a, tabset)
         self.assertIn(self.b, tabset)
 
+    def test_ends_when_the_system_asks_it_to(self):
+        player = Player(self.folder, self.xserver, [self.a], self.file("term.raw"))
+        wait_for(lambda: player.window() is not None, 20, "the main window")
+        player.process.send_signal(signal.SIGTERM)
+        try:
+            code = player.process.wait(10)
+        finally:
+            player.log.close()
+        self.assertEqual(code, -signal.SIGTERM)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
