@@ -220,16 +220,19 @@ bool TSettingsFile::SaveSettings(const Tsettings& s) {
 }
 
 std::string ConfigFolder(const std::string& programFolder) {
-  if (CanCreateFilesIn(programFolder)) return WithoutTrailingSeparators(programFolder);
+  const std::string folder = WithoutTrailingSeparators(programFolder);
+  std::error_code marked;
+  const bool installed = std::filesystem::exists(folder + "/" + kPerUserMarker, marked);
+  if (!installed && CanCreateFilesIn(programFolder)) return folder;
 
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   // A relative value is to be ignored, as the base directory rules say.
   std::string base = xdg && std::filesystem::path(xdg).is_absolute() ? std::string(xdg)
                                                                      : HomeFolder() + "/.config";
-  std::string folder = WithoutTrailingSeparators(base) + "/vorlamp";
+  std::string userFolder = WithoutTrailingSeparators(base) + "/vorlamp";
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);  // a failure shows when a file is written
-  return folder;
+  std::filesystem::create_directories(userFolder, ec);  // a failure shows when a file is written
+  return userFolder;
 }
 
 std::string SettingsFileName(const std::string& programPath) {

@@ -115,10 +115,15 @@ class TSettingsFile {
 
 // The folder for the files the program writes beside itself (settings,
 // tabset.xml, toolbar.ini, cover.jpg): programFolder when it is an existing
-// folder this process may write into, else $XDG_CONFIG_HOME/vorlamp (when that
-// variable holds an absolute path; else $HOME/.config/vorlamp), created when
-// missing. Returned without a trailing separator.
+// folder this process may write into and it holds no kPerUserMarker file, else
+// $XDG_CONFIG_HOME/vorlamp (when that variable holds an absolute path; else
+// $HOME/.config/vorlamp), created when missing. Returned without a trailing
+// separator.
 std::string ConfigFolder(const std::string& programFolder);
+// A file that the installation puts beside the installed programs: a shared
+// program folder is never a user's settings folder, not even for root, who
+// could write into it.
+inline constexpr const char* kPerUserMarker = "per-user-settings";
 // Name of the settings file, independent of the folder: the program file's
 // name without its extension, plus ".ini" ("/usr/bin/vorlamp" gives
 // "vorlamp.ini"; "vorlamp.ini" when the name is empty).

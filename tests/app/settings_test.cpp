@@ -615,6 +615,9 @@ TEST(Settings, ConfigFolderFallsBackToTheUserFolder) {
     TEnvGuard unset("XDG_CONFIG_HOME", nullptr);
     EXPECT_EQ(ConfigFolder(file), dir.File("home") + "/.config/vorlamp");
   }
+  // An installed program's folder is writable for root, yet never used.
+  dir.Write("program/per-user-settings", "");
+  EXPECT_EQ(ConfigFolder(program), config + "/vorlamp");
 }
 
 TEST(Settings, SettingsFileNameFollowsTheProgram) {

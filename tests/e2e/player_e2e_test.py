@@ -46,7 +46,7 @@ def decoded_start(path, seconds):
 
 
 class Player:
-    def __init__(self, folder, xserver, args, capture):
+    def __init__(self, folder, xserver, args, capture, program=None, config_home=None):
         env = dict(os.environ)
         # The disk driver writes as fast as it can unless told the time one
         # 1024-frame buffer lasts.
@@ -54,12 +54,13 @@ class Player:
         # socket of this test's players meet no other player running here.
         env.update(XDG_RUNTIME_DIR=runtime_folder(folder))
         env.update(DISPLAY=xserver.name, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk",
-                   SDL_DISKAUDIOFILE=capture, SDL_DISKAUDIODELAY="23", XDG_CONFIG_HOME=os.path.join(folder, "unused-config"),
+                   SDL_DISKAUDIOFILE=capture, SDL_DISKAUDIODELAY="23",
+                   XDG_CONFIG_HOME=config_home or os.path.join(folder, "unused-config"),
                    ASAN_OPTIONS="detect_leaks=0")
         self.display = xserver.name
         self.log_path = os.path.join(folder, "player.log")
         self.log = open(self.log_path, "ab")
-        self.process = subprocess.Popen([os.path.join(folder, "vorlamp")] + args, env=env,
+        self.process = subprocess.Popen([program or os.path.join(folder, "vorlamp")] + args, env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
 
     def windows(self):
@@ -207,6 +208,23 @@ class PlayerEndToEnd(unittest.TestCase):
         tabset = open(self.file("tabset.xml"), encoding="utf-8").read()
         self.assertIn(self.a, tabset)
         self.assertIn(self.b, tabset)
+
+    def test_an_installed_player_keeps_its_files_in_the_user_folder(self):
+        prefix = self.file("prefix")
+        subprocess.run(["cmake", "--install", os.path.dirname(BIN), "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        programs = os.path.join(prefix, "lib", "vorlamp")
+        config = self.file("config")
+        capture = self.file("installed.raw")
+        player = Player(self.folder, self.xserver, [self.a], capture,
+                        program=os.path.join(prefix, "bin", "vorlamp"), config_home=config)
+        wait_for(lambda: os.path.exists(capture) and any(floats(capture)), 30, "sound from the installed player")
+        player.request_close()
+        self.assertEqual(player.wait(20), 0)
+        # Even where the program folder is writable (a root install), nothing lands there.
+        for name in ("vorlamp.ini", "tabset.xml"):
+            self.assertTrue(os.path.exists(os.path.join(config, "vorlamp", name)), name)
+            self.assertFalse(os.path.exists(os.path.join(programs, name)), name)
 
     def test_ends_when_the_system_asks_it_to(self):
         player = Player(self.folder, self.xserver, [self.a], self.file("term.raw"))

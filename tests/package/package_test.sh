@@ -14,7 +14,8 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 "$cmake" --install "$build" --prefix "$root/usr" >/dev/null
 
 # The layout.
-for f in lib/vorlamp/vorlamp-info lib/vorlamp/vorlamp-render lib/vorlamp/decoder/dec_config.txt \
+for f in lib/vorlamp/vorlamp-info lib/vorlamp/vorlamp-render lib/vorlamp/per-user-settings \
+         lib/vorlamp/decoder/dec_config.txt \
          lib/vorlamp/decoder/dec_wv.so lib/vorlamp/decoder/dec_flac.so \
          share/applications/vorlamp.desktop share/metainfo/vorlamp.metainfo.xml \
          share/icons/hicolor/scalable/apps/vorlamp.svg share/icons/hicolor/48x48/apps/vorlamp.png \
