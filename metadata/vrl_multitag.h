@@ -2,9 +2,8 @@
 // Tvrl_multitag: turns the tags of one audio file into one track record. The
 // format table's row for the file's extension chooses which tag kinds are read
 // (ID3v1, ID3v2, APE, or the tags that come with an Ogg Vorbis, FLAC or WMA
-// stream); each kind is read
-// into a record of its own and the records are merged field by field, the
-// higher kind winning where both have a value. It also finds an ID3v2 picture
+// stream); each kind is read into a record of its own and the records are
+// merged field by field, the higher kind winning where both have a value. It also finds an ID3v2 picture
 // for the cover display.
 //
 // Owned by the composer and used on one thread; the readers are kept and
@@ -81,6 +80,8 @@ class Tvrl_multitag {
   // returns true, whether or not tags were found (that is HasTag). ".WAV",
   // extensions outside every group and codes outside 1 to 7 keep the fresh
   // record. A file that exists but cannot be read gives an empty record.
+  // False, with the fresh record, when memory runs out while reading (the
+  // readers report damaged files as having no tag).
   bool LoadFile(const std::string& path);
   // The same, reading from source, which holds the file at path already open.
   bool LoadFile(const std::string& path, TByteSource& source);
