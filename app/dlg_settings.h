@@ -2,7 +2,7 @@
 // Tdlg_settingsForm: the settings dialog, opened modally from "Settings...".
 //
 // Its German pages offer the main window's transparency, the two folder-drop
-// options and the transition between tracks, and show the decoder list with
+// options and the transition between tracks, and show the add-on list with
 // buttons to open the list file in the desktop's default application and to
 // read it again. The language, file-drop, panel and "Hinzufügen von
 // Verzeichnissen" controls are laid out but change nothing.
@@ -15,7 +15,7 @@
 // them as they were. The dialog never touches a window's opacity: the caller applies the
 // transparency after the dialog has closed.
 //
-// The dialog owns its own decoder list, read from the list path it is given
+// The dialog owns its own add-on list, read from the list path it is given
 // each time it is shown and on "Aktualisieren"; it is independent of any other
 // list object. Everything runs on the window thread.
 
@@ -51,7 +51,7 @@ class Tdlg_settingsForm : public QDialog {
   Q_OBJECT
 
  public:
-  // settings must outlive the dialog; pluginListPath is the decoder list file
+  // settings must outlive the dialog; pluginListPath is the add-on list file
   // ("decoder/dec_config.txt" in the program's folder).
   Tdlg_settingsForm(Tsettings& settings, std::string pluginListPath, QWidget* parent = nullptr);
   ~Tdlg_settingsForm() override;
@@ -65,13 +65,13 @@ class Tdlg_settingsForm : public QDialog {
   void SetTransition(const TTransitionChoice& choice);
   TTransitionChoice Transition() const;
 
-  // The decoder list the plug-in page shows (read at the last show or refresh;
+  // The add-on list the "PlugIns" page shows (read at the last show or refresh;
   // never null).
   const TPluginManager& PluginManager() const { return *pluginManager_; }
   const std::string& PluginListPath() const { return pluginListPath_; }
 
   // Handlers, named as the form binds them.
-  void FormShow();              // fills the plug-in list
+  void FormShow();              // fills the add-on list
   void Button1Click();          // "OK": writes the settings and closes
   void Button2Click();          // "Configdatei öffnen"
   void Button3Click();          // "Aktualisieren": reads the list again

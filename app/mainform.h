@@ -1,7 +1,7 @@
 #pragma once
 // Tmainform: the player's main window. It lives as long as the program and
 // owns the playback engine, the metadata composer, the playlist-file manager,
-// the decoder list and the settings; every tab page of tab_Playlist holds one
+// the add-on list and the settings; every tab page of tab_Playlist holds one
 // playlist frame, found by its object name "Tfrm_PlaylistForm" + page name.
 //
 // Everything here runs on the window thread. The engine's transition notices

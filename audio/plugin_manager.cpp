@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/audio/vrl_format_table.h"
 #include "platform/files/vrl_files.h"
 #include "platform/text/vrl_text.h"
 
@@ -45,7 +46,12 @@ const TFileType* TPluginManager::EntryAt(int index) const {
 }
 
 const std::vector<std::string>& TPluginManager::BuiltInExtensions() {
-  static const std::vector<std::string> builtIn{"MP1", "MP2", "MP3", "WAV", "OGG"};
+  static const std::vector<std::string> builtIn = [] {
+    std::vector<std::string> extensions;
+    for (const TAudioFormat& f : kAudioFormats)
+      if (IsBuiltIn(f)) extensions.emplace_back(f.extension);
+    return extensions;
+  }();
   return builtIn;
 }
 

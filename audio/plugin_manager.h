@@ -1,8 +1,9 @@
 #pragma once
-// The list of add-on decoders in decoder/dec_config.txt beside the program.
-// It names which extensions, beyond the five always accepted, count as
-// playable when files are added, and fills the settings dialog's decoder page.
-// Which module the engine loads for a file is the engine's own fixed table.
+// The add-on list: the add-on decoders named in decoder/dec_config.txt beside
+// the program. It names which extensions, beyond the built-in ones always
+// accepted, count as playable when files are added, and fills the settings
+// dialog's add-on page. Which add-on the engine loads for a file is the
+// engine's own fixed choice (vrl_addon_table.h).
 //
 // File format (8-bit text, one entry per line): every line up to and including
 // the first line that begins with "***" is a free header (without such a line
@@ -18,7 +19,7 @@ namespace vrl {
 
 struct TFileType {
   std::string Extension;    // without the dot, as written (any case)
-  std::string PlugInFile;   // file name of the module, as written
+  std::string PlugInFile;   // file name of the add-on, as written
   std::string Description;  // free text
 };
 
@@ -31,11 +32,13 @@ class TPluginManager {
   // The entry, or nullptr when index is outside 0 .. EntryCount() - 1.
   const TFileType* EntryAt(int index) const;
 
-  // "MP1", "MP2", "MP3", "WAV", "OGG", then each entry's Extension in upper case.
+  // BuiltInExtensions(), then each entry's Extension in upper case.
   std::vector<std::string> PlayableExtensions() const;
   // True when the path's extension, upper-cased, is "." plus one of PlayableExtensions().
   bool AcceptsFile(const std::string& path) const;
 
+  // The extensions the built-in decoders play, in format-table order: "MP1",
+  // "MP2", "MP3", "WAV", "OGG".
   static const std::vector<std::string>& BuiltInExtensions();
   // Parses the lines of a list file.
   static std::vector<TFileType> ParseLines(const std::vector<std::string>& lines);

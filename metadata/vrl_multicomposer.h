@@ -42,7 +42,7 @@ class Tvrl_multicomposer {
   uint64_t BytesRead() const { return bytesRead_; }
 
  private:
-  Tvrl_multitag tags_{this};
+  Tvrl_multitag tags_;
   Tvrl_multiinfo info_;
   std::string path_;
   TFileSource source_;  // the file between LoadFile and Compose

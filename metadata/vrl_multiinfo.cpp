@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/audio/vrl_format_table.h"
 #include "platform/files/vrl_files.h"
 #include "platform/text/vrl_text.h"
 
@@ -85,44 +86,57 @@ TrackRef Tvrl_multiinfo::ReadInfo(TByteSource& source) {
 
 void Tvrl_multiinfo::Fill(Ttrack& track, TByteSource& source, const std::string& ext) {
   using std::to_string;
-  if (ext == ".AAC") {
-    if (!aac_.Load(source)) return;
-    // To the nearest whole kbit/s, an exact half upwards (128,500 bit/s gives
-    // 129), unlike the readers' own roundings, which go to the even neighbour.
-    uint64_t kbps = (uint64_t{aac_.BitRate()} + 500) / 1000;
-    SetTechnical(track, to_string(kbps), aac_.SampleRate(), RoundDuration(aac_.Duration()), "",
-                 to_string(aac_.Channels()));
-  } else if (ext == ".APE") {
-    if (!monkey_.Load(source)) return;
-    SetTechnical(track, FormatFractionalKbps(monkey_.BitRate()), monkey_.SampleRate(),
-                 RoundDuration(monkey_.Duration()), "", to_string(monkey_.Channels()));
-  } else if (ext == ".FLAC") {
-    if (!flac_.Load(source)) return;
-    SetTechnical(track, to_string(flac_.BitRate()), flac_.SampleRate(), RoundDuration(flac_.Duration()),
-                 flac_.EncodedBy(), flac_.ChannelMode());
-  } else if (ext == ".OGG") {
-    if (!ogg_.Load(source)) return;
-    SetTechnical(track, to_string(ogg_.BitRate()), ogg_.SampleRate(), RoundDuration(ogg_.Duration()),
-                 ogg_.Encoder(), ogg_.ChannelMode());
-  } else if (ext == ".MP1" || ext == ".MP2" || ext == ".MP3") {
-    if (!mpeg_.Load(source)) return;
-    SetTechnical(track, to_string(mpeg_.BitRate()), mpeg_.SampleRate(),
-                 RoundMpegDuration(mpeg_.Duration()), mpeg_.Encoder(), mpeg_.ChannelMode());
-  } else if (ext == ".MPC" || ext == ".MPP" || ext == ".MP+") {
-    if (!mpc_.Load(source)) return;
-    SetTechnical(track, to_string(mpc_.BitRate()), mpc_.SampleRate(), RoundDuration(mpc_.Duration()),
-                 mpc_.EncoderVersion(), mpc_.ChannelMode());
-  } else if (ext == ".TTA") {
-    if (!tta_.Load(source)) return;
-    SetTechnical(track, FormatFractionalKbps(tta_.BitRate()), tta_.SampleRate(),
-                 RoundDuration(tta_.Duration()), "", to_string(tta_.Channels()));
-  } else if (ext == ".WMA") {
-    if (!wma_.Load(source)) return;
-    SetTechnical(track, to_string(wma_.BitRate()), wma_.SampleRate(), RoundDuration(wma_.Duration()), "",
-                 wma_.ChannelMode());
-  } else if (ext == ".WAV") {
-    if (!wav_.Load(source)) return;
-    SetTechnical(track, "", wav_.SampleRate(), RoundDuration(wav_.Duration()), "", wav_.ChannelMode());
+  const TAudioFormat* format = ext.size() > 1 ? FindAudioFormat(std::string_view(ext).substr(1)) : nullptr;
+  switch (format ? format->info : TInfoReader::None) {
+    case TInfoReader::None: break;
+    case TInfoReader::Aac: {
+      if (!aac_.Load(source)) return;
+      // To the nearest whole kbit/s, an exact half upwards (128,500 bit/s gives
+      // 129), unlike the readers' own roundings, which go to the even neighbour.
+      uint64_t kbps = (uint64_t{aac_.BitRate()} + 500) / 1000;
+      SetTechnical(track, to_string(kbps), aac_.SampleRate(), RoundDuration(aac_.Duration()), "",
+                   to_string(aac_.Channels()));
+      break;
+    }
+    case TInfoReader::Monkey:
+      if (!monkey_.Load(source)) return;
+      SetTechnical(track, FormatFractionalKbps(monkey_.BitRate()), monkey_.SampleRate(),
+                   RoundDuration(monkey_.Duration()), "", to_string(monkey_.Channels()));
+      break;
+    case TInfoReader::Flac:
+      if (!flac_.Load(source)) return;
+      SetTechnical(track, to_string(flac_.BitRate()), flac_.SampleRate(), RoundDuration(flac_.Duration()),
+                   flac_.EncodedBy(), flac_.ChannelMode());
+      break;
+    case TInfoReader::OggVorbis:
+      if (!ogg_.Load(source)) return;
+      SetTechnical(track, to_string(ogg_.BitRate()), ogg_.SampleRate(), RoundDuration(ogg_.Duration()),
+                   ogg_.Encoder(), ogg_.ChannelMode());
+      break;
+    case TInfoReader::Mpeg:
+      if (!mpeg_.Load(source)) return;
+      SetTechnical(track, to_string(mpeg_.BitRate()), mpeg_.SampleRate(),
+                   RoundMpegDuration(mpeg_.Duration()), mpeg_.Encoder(), mpeg_.ChannelMode());
+      break;
+    case TInfoReader::Musepack:
+      if (!mpc_.Load(source)) return;
+      SetTechnical(track, to_string(mpc_.BitRate()), mpc_.SampleRate(), RoundDuration(mpc_.Duration()),
+                   mpc_.EncoderVersion(), mpc_.ChannelMode());
+      break;
+    case TInfoReader::Tta:
+      if (!tta_.Load(source)) return;
+      SetTechnical(track, FormatFractionalKbps(tta_.BitRate()), tta_.SampleRate(),
+                   RoundDuration(tta_.Duration()), "", to_string(tta_.Channels()));
+      break;
+    case TInfoReader::Wma:
+      if (!wma_.Load(source)) return;
+      SetTechnical(track, to_string(wma_.BitRate()), wma_.SampleRate(), RoundDuration(wma_.Duration()), "",
+                   wma_.ChannelMode());
+      break;
+    case TInfoReader::Wav:
+      if (!wav_.Load(source)) return;
+      SetTechnical(track, "", wav_.SampleRate(), RoundDuration(wav_.Duration()), "", wav_.ChannelMode());
+      break;
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Tvrl_multiinfo: the technical half of a track record (bit rate, sample
 // rate, duration in seconds and as text, encoder, channel mode), read by the
-// format reader that the file's extension selects.
+// reader that the format table gives the file's extension.
 //
 // Owned by the composer, which calls SetFileName and then ReadInfo for each
 // file on one thread; the nine readers are created once and reused, so one

@@ -108,7 +108,7 @@ TrackRef MergeTracks(TrackRef lower, TrackRef higher) {
   return r;
 }
 
-Tvrl_multitag::Tvrl_multitag(Tvrl_multicomposer* owner) : owner_(owner), track_(NewTrack()) {}
+Tvrl_multitag::Tvrl_multitag() : track_(NewTrack()) {}
 
 Tvrl_multitag::~Tvrl_multitag() = default;
 
@@ -136,28 +136,22 @@ bool Tvrl_multitag::LoadFile(const std::string& path, TByteSource& source) {
   return ReadTags(path, source);
 }
 
-int32_t Tvrl_multitag::TagKindsFor(const std::string& ext) const {
-  if (ext == ".MP1" || ext == ".MP2" || ext == ".MP3") return tagKinds_[kMpeg];
-  if (ext == ".AAC") return tagKinds_[kAac];
-  if (ext == ".APE") return tagKinds_[kApe];
-  if (ext == ".MPC") return tagKinds_[kMpc];
-  if (ext == ".OFR" || ext == ".OFS") return tagKinds_[kOfr];
-  if (ext == ".TTA") return tagKinds_[kTta];
-  if (ext == ".WV") return tagKinds_[kWv];
-  return 0;
-}
-
-// The readers catch their own failures; what could still escape (memory
-// exhaustion) fails the load and leaves the fresh record.
+// The readers report a damaged or foreign file as "no tag" rather than
+// failing; what could still escape (memory exhaustion) fails the load and
+// leaves the fresh record, so one handler here serves every reading.
 bool Tvrl_multitag::ReadTags(const std::string& path, TByteSource& source) {
   try {
     const std::string ext = UpperAscii(ExtractFileExt(path));
+    const TAudioFormat* format = ext.size() > 1 ? FindAudioFormat(std::string_view(ext).substr(1)) : nullptr;
+    const TTagSource tags = format ? format->tags : TTagSource::None;
     TrackRef result;
-    if (ext == ".WAV") return true;
-    if (ext == ".OGG") result = ReadVorbisTags(source);
-    else if (ext == ".FLAC") result = ReadFlacTags(source);
-    else if (ext == ".WMA") result = ReadWmaTags(source);
-    else result = ReadKinds(TagKindsFor(ext), source);
+    switch (tags) {
+      case TTagSource::None: return true;
+      case TTagSource::OggVorbis: result = ReadVorbisTags(source); break;
+      case TTagSource::Flac: result = ReadFlacTags(source); break;
+      case TTagSource::Wma: result = ReadWmaTags(source); break;
+      default: result = ReadKinds(TagKinds(tags), source);
+    }
     if (result) track_ = std::move(result);
     return true;
   } catch (const std::exception&) {
@@ -181,15 +175,10 @@ TrackRef Tvrl_multitag::ReadKinds(int32_t code, TByteSource& source) {
   }
 }
 
-// Failures of a stream reader stay inside its reading: the record keeps what
-// was copied before.
 template <class Reading>
 TrackRef Tvrl_multitag::ReadStreamTags(Reading reading) {
   TrackRef t = NewTrack();
-  try {
-    reading(*t);
-  } catch (const std::exception&) {
-  }
+  reading(*t);
   ApplyCommonRule(*t);
   return t;
 }
@@ -246,19 +235,16 @@ TrackRef Tvrl_multitag::ReadWmaTags(TByteSource& source) {
 
 TrackRef Tvrl_multitag::ReadId3v1Tags(TByteSource& source) {
   TrackRef t = NewTrack();
-  try {
-    id3v1_.Load(source);
-    t->SetHasTag(id3v1_.Exists());
-    if (t->HasTag()) {
-      t->SetArtist(id3v1_.Artist());
-      t->SetTitle(id3v1_.Title());
-      t->SetAlbum(id3v1_.Album());
-      t->SetYear(id3v1_.Year());
-      t->SetComment(id3v1_.Comment());
-      t->SetTrackNumber(id3v1_.Track());
-      t->SetGenre(id3v1_.Genre());
-    }
-  } catch (const std::exception&) {
+  id3v1_.Load(source);
+  t->SetHasTag(id3v1_.Exists());
+  if (t->HasTag()) {
+    t->SetArtist(id3v1_.Artist());
+    t->SetTitle(id3v1_.Title());
+    t->SetAlbum(id3v1_.Album());
+    t->SetYear(id3v1_.Year());
+    t->SetComment(id3v1_.Comment());
+    t->SetTrackNumber(id3v1_.Track());
+    t->SetGenre(id3v1_.Genre());
   }
   ApplyCommonRule(*t);
   return t;
@@ -268,28 +254,25 @@ TrackRef Tvrl_multitag::ReadId3v1Tags(TByteSource& source) {
 // without a tag) by the small reader.
 TrackRef Tvrl_multitag::ReadId3v2Tags(TByteSource& source) {
   TrackRef t = NewTrack();
-  try {
-    TID3v2Class tag;
-    if (!tag.Load(source)) return t;
-    if (tag.Version() >= 0x0300) {
-      t->SetHasTag(tag.FrameCount() > 0);
-      ApplyFrames(tag, *t);
-    } else {
-      id3v2_.Load(source);
-      t->SetHasTag(id3v2_.Exists());
-      if (t->HasTag()) {
-        t->SetArtist(id3v2_.Artist());
-        t->SetTitle(id3v2_.Title());
-        t->SetAlbum(id3v2_.Album());
-        t->SetYear(id3v2_.Year());
-        t->SetGenre(id3v2_.Genre());
-        t->SetComment(DecodeTagText(id3v2_.Comment()));
-        t->SetTrackNumber(id3v2_.Track());
-        t->SetEncodedBy(id3v2_.Encoder());
-        t->SetUrl(id3v2_.Link());
-      }
+  TID3v2Class tag;
+  if (!tag.Load(source)) return t;
+  if (tag.Version() >= 0x0300) {
+    t->SetHasTag(tag.FrameCount() > 0);
+    ApplyFrames(tag, *t);
+  } else {
+    id3v2_.Load(source);
+    t->SetHasTag(id3v2_.Exists());
+    if (t->HasTag()) {
+      t->SetArtist(id3v2_.Artist());
+      t->SetTitle(id3v2_.Title());
+      t->SetAlbum(id3v2_.Album());
+      t->SetYear(id3v2_.Year());
+      t->SetGenre(id3v2_.Genre());
+      t->SetComment(DecodeTagText(id3v2_.Comment()));
+      t->SetTrackNumber(id3v2_.Track());
+      t->SetEncodedBy(id3v2_.Encoder());
+      t->SetUrl(id3v2_.Link());
     }
-  } catch (const std::exception&) {
   }
   ApplyCommonRule(*t);
   return t;
@@ -297,21 +280,18 @@ TrackRef Tvrl_multitag::ReadId3v2Tags(TByteSource& source) {
 
 TrackRef Tvrl_multitag::ReadApeTags(TByteSource& source) {
   TrackRef t = NewTrack();
-  try {
-    ape_.Load(source);
-    t->SetHasTag(ape_.Exists());
-    if (t->HasTag()) {
-      t->SetArtist(DecodeTagText(ape_.Value("ARTIST")));
-      t->SetTitle(DecodeTagText(ape_.Value("TITLE")));
-      t->SetAlbum(DecodeTagText(ape_.Value("ALBUM")));
-      t->SetYear(StoredText(ape_.Value("YEAR")));
-      t->SetComment(DecodeTagText(ape_.Value("COMMENT")));
-      t->SetTrackNumber(ParseTrackNumber(ape_.Value("TRACK")));
-      t->SetGenre(DecodeTagText(ape_.Value("GENRE")));
-      t->SetUrl(DecodeTagText(ape_.Value("WWW")));
-      t->SetEncodedBy(DecodeTagText(ape_.Value("ENCODEDBY")));
-    }
-  } catch (const std::exception&) {
+  ape_.Load(source);
+  t->SetHasTag(ape_.Exists());
+  if (t->HasTag()) {
+    t->SetArtist(DecodeTagText(ape_.Value("ARTIST")));
+    t->SetTitle(DecodeTagText(ape_.Value("TITLE")));
+    t->SetAlbum(DecodeTagText(ape_.Value("ALBUM")));
+    t->SetYear(StoredText(ape_.Value("YEAR")));
+    t->SetComment(DecodeTagText(ape_.Value("COMMENT")));
+    t->SetTrackNumber(ParseTrackNumber(ape_.Value("TRACK")));
+    t->SetGenre(DecodeTagText(ape_.Value("GENRE")));
+    t->SetUrl(DecodeTagText(ape_.Value("WWW")));
+    t->SetEncodedBy(DecodeTagText(ape_.Value("ENCODEDBY")));
   }
   ApplyCommonRule(*t);
   return t;

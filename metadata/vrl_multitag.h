@@ -1,9 +1,9 @@
 #pragma once
 // Tvrl_multitag: turns the tags of one audio file into one track record. The
-// file's extension chooses which tag kinds are read (ID3v1, ID3v2, APE, or the
-// tags that come with an Ogg Vorbis, FLAC or WMA stream); each kind is read
-// into a record of its own and the records are merged field by field, the
-// higher kind winning where both have a value. It also finds an ID3v2 picture
+// format table's row for the file's extension chooses which tag kinds are read
+// (ID3v1, ID3v2, APE, or the tags that come with an Ogg Vorbis, FLAC or WMA
+// stream); each kind is read into a record of its own and the records are
+// merged field by field, the higher kind winning where both have a value. It also finds an ID3v2 picture
 // for the cover display.
 //
 // Owned by the composer and used on one thread; the readers are kept and
@@ -22,11 +22,11 @@
 #include "metadata/formats/OggVorbis.h"
 #include "metadata/formats/WMAfile.h"
 #include "metadata/vrl_byte_source.h"
+#include "platform/audio/vrl_format_table.h"
 #include "playlist/class_track.h"
 
 namespace vrl {
 
-class Tvrl_multicomposer;
 class TID3v2Class;
 
 // UTF-8 tag text as the program keeps it: the text decoded as UTF-8 (one- to
@@ -56,22 +56,21 @@ enum : int32_t {
 class Tvrl_multitag {
  public:
   // All TagKinds settings start at 0 (nothing read).
-  explicit Tvrl_multitag(Tvrl_multicomposer* owner = nullptr);
+  Tvrl_multitag();
   ~Tvrl_multitag();
   Tvrl_multitag(const Tvrl_multitag&) = delete;
   Tvrl_multitag& operator=(const Tvrl_multitag&) = delete;
 
-  Tvrl_multicomposer* Owner() const { return owner_; }
-
-  // TagKinds code per extension group: ".MP1", ".MP2", ".MP3"; ".AAC"; ".APE";
-  // ".MPC"; ".OFR" and ".OFS"; ".TTA"; ".WV". Codes outside 1 to 7 read nothing.
-  void SetTagKindsMpeg(int32_t code) { tagKinds_[kMpeg] = code; }
-  void SetTagKindsAac(int32_t code) { tagKinds_[kAac] = code; }
-  void SetTagKindsApe(int32_t code) { tagKinds_[kApe] = code; }
-  void SetTagKindsMpc(int32_t code) { tagKinds_[kMpc] = code; }
-  void SetTagKindsOfr(int32_t code) { tagKinds_[kOfr] = code; }
-  void SetTagKindsTta(int32_t code) { tagKinds_[kTta] = code; }
-  void SetTagKindsWv(int32_t code) { tagKinds_[kWv] = code; }
+  // TagKinds code per extension group, as the format table assigns the
+  // extensions: ".MP1", ".MP2", ".MP3"; ".AAC"; ".APE"; ".MPC"; ".OFR" and
+  // ".OFS"; ".TTA"; ".WV". Codes outside 1 to 7 read nothing.
+  void SetTagKindsMpeg(int32_t code) { TagKinds(TTagSource::Mpeg) = code; }
+  void SetTagKindsAac(int32_t code) { TagKinds(TTagSource::Aac) = code; }
+  void SetTagKindsApe(int32_t code) { TagKinds(TTagSource::Ape) = code; }
+  void SetTagKindsMpc(int32_t code) { TagKinds(TTagSource::Mpc) = code; }
+  void SetTagKindsOfr(int32_t code) { TagKinds(TTagSource::Ofr) = code; }
+  void SetTagKindsTta(int32_t code) { TagKinds(TTagSource::Tta) = code; }
+  void SetTagKindsWv(int32_t code) { TagKinds(TTagSource::Wv) = code; }
 
   // Makes a new current record whose FileName is path and remembers path.
   // False when no regular file exists at path (folders, pipes and devices
@@ -81,6 +80,8 @@ class Tvrl_multitag {
   // returns true, whether or not tags were found (that is HasTag). ".WAV",
   // extensions outside every group and codes outside 1 to 7 keep the fresh
   // record. A file that exists but cannot be read gives an empty record.
+  // False, with the fresh record, when memory runs out while reading (the
+  // readers report damaged files as having no tag).
   bool LoadFile(const std::string& path);
   // The same, reading from source, which holds the file at path already open.
   bool LoadFile(const std::string& path, TByteSource& source);
@@ -98,7 +99,10 @@ class Tvrl_multitag {
   std::optional<std::string> GetPicture(const std::string& typeName) const;
 
  private:
-  enum Group { kMpeg, kAac, kApe, kMpc, kOfr, kTta, kWv, kGroupCount };
+  // The setting of a group (TTagSource::Mpeg to TTagSource::Wv).
+  int32_t& TagKinds(TTagSource group) {
+    return tagKinds_[static_cast<size_t>(static_cast<int>(group) - static_cast<int>(TTagSource::Mpeg))];
+  }
 
   bool ReadTags(const std::string& path, TByteSource& source);
   TrackRef ReadKinds(int32_t code, TByteSource& source);
@@ -112,12 +116,10 @@ class Tvrl_multitag {
   TrackRef ReadWmaTags(TByteSource& source);
   template <class Reading>
   TrackRef ReadStreamTags(Reading reading);
-  int32_t TagKindsFor(const std::string& upperExt) const;
 
-  Tvrl_multicomposer* owner_;
   std::string path_;
   TrackRef track_;
-  std::array<int32_t, kGroupCount> tagKinds_{};
+  std::array<int32_t, kTagGroupCount> tagKinds_{};
   TID3v1 id3v1_;
   TID3v2 id3v2_;
   TAPETag ape_;

@@ -1,8 +1,8 @@
 #ifndef VRL_DECODER_ABI_H
 #define VRL_DECODER_ABI_H
-/* The one C entry point of a decoder module (and of the built-in decoders).
+/* The one C entry point of an add-on decoder (and of the built-in decoders).
  *
- * A module is a shared library that exports
+ * An add-on is a shared library that exports
  *   const VrlDecoderApi* vrl_decoder_entry(void);
  * The audio library loads it at run time, checks abi_version and struct_size,
  * and offers every file or address it opens to the decoders it has, built-in
@@ -30,7 +30,7 @@ typedef int (*VrlDecoderAbortProc)(void* context);
 
 typedef struct VrlDecoderApi {
   uint32_t abi_version; /* VRL_DECODER_ABI_VERSION */
-  uint32_t struct_size; /* sizeof(VrlDecoderApi) as the module was built */
+  uint32_t struct_size; /* sizeof(VrlDecoderApi) as the add-on was built */
   const char* name;       /* short name, for example "FLAC" */
   const char* extensions; /* upper-case extensions it is meant for, ";" separated */
 

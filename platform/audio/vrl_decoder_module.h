@@ -1,8 +1,8 @@
 #pragma once
-// A decoder the audio library can offer files to: the built-in one, or a
-// module file loaded at run time. Streams hold a shared_ptr to the module they
-// decode with, so freeing the module in the library does not unmap it while a
-// stream of it still plays.
+// A decoder the audio library can offer files to: the built-in one, or an
+// add-on file loaded at run time. Streams hold a shared_ptr to the decoder
+// they decode with, so freeing an add-on in the library does not unmap it
+// while a stream of it still plays.
 
 #include <memory>
 #include <string>
@@ -13,7 +13,7 @@ namespace vrl {
 
 class TDecoderModule {
  public:
-  // Loads the module file at path (a bare name is looked up in the current
+  // Loads the add-on file at path (a bare name is looked up in the current
   // folder). nullptr, with the reason in *error, when the file cannot be
   // loaded, has no entry point, or was built for another interface version.
   static std::shared_ptr<TDecoderModule> Load(const std::string& path, std::string* error = nullptr);

@@ -22,7 +22,6 @@ constexpr int kMaxPacketsWithoutFrame = 2000;
 // Resampled streams may come out a few frames short of the computed length.
 constexpr int64_t kMaxResamplerShortfall = 64;
 constexpr int64_t kNetworkTimeoutUs = 5'000'000;
-constexpr const char* kContainers = "mp3,ogg,wav,w64,flac,mov,asf,aac,loas,ac3,eac3,ape,mpc,mpc8,tta,wv";
 
 std::string LowerScheme(const std::string& url) {
   std::string out = url;
@@ -148,7 +147,7 @@ TFormatContextPtr TFfmpegDecoder::OpenContext(bool withStreamInfo) {
   TAvDictionary opts;
   // Only containers of the audio formats the decoders play are probed, so a
   // file cannot make FFmpeg open images, playlists or other sources.
-  opts.Set("format_whitelist", kContainers);
+  opts.Set("format_whitelist", DecoderContainers());
   std::string url;
   if (options_.url) {
     url = LowerScheme(location_);

@@ -1,7 +1,7 @@
 #pragma once
 // One file or network stream decoded by FFmpeg into interleaved stereo float
-// frames at the output rate. Used by the built-in decoders and by every decoder
-// module; one thread at a time.
+// frames at the output rate. Used by the built-in decoders and by every add-on;
+// one thread at a time.
 //
 // Lengths are exact where the file allows: MPEG audio and raw AAC are counted
 // by a demux-only scan (encoder delay and padding taken from the LAME/Xing

@@ -1,6 +1,6 @@
 #pragma once
 // The C interface of a decoder (vrl_decoder_abi.h) over TFfmpegDecoder, for one
-// set of formats. The built-in decoders and every module hand out one of these.
+// set of formats. The built-in decoders and every add-on hand out one of these.
 
 #include "platform/audio/vrl_decoder_abi.h"
 #include "platform/audio/vrl_decoder_formats.h"

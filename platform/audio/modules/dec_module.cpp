@@ -1,12 +1,18 @@
-// One decoder module. The CMake list builds this file once per add-on format,
-// with VRL_MODULE_FORMATS naming the formats it accepts.
+// One add-on decoder. The build compiles this file once per add-on of the
+// format table, with VRL_ADDON_FILE naming it (for example "dec_flac").
 
+#include "platform/audio/vrl_decoder_formats.h"
 #include "platform/audio/vrl_ffmpeg_decoder_api.h"
 
-#ifndef VRL_MODULE_FORMATS
-#error "VRL_MODULE_FORMATS must name a vrl::TDecoderFormats value"
+#ifndef VRL_ADDON_FILE
+#error "VRL_ADDON_FILE must name an add-on of the format table"
 #endif
 
+namespace {
+constexpr std::optional<vrl::TDecoderFormats> kFormats = vrl::AddOnDecoder(VRL_ADDON_FILE);
+static_assert(kFormats.has_value(), "VRL_ADDON_FILE names no add-on with codecs in the format table");
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) const VrlDecoderApi* vrl_decoder_entry(void) {
-  return vrl::FfmpegDecoderApi<vrl::TDecoderFormats::VRL_MODULE_FORMATS>();
+  return vrl::FfmpegDecoderApi<*kFormats>();
 }
