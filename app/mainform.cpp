@@ -72,6 +72,8 @@ Tmainform::Tmainform(TStartup startup, QWidget* parent) : QMainWindow(parent), s
   ConfigFolder = startup_.ConfigFolder.empty() ? ProgramFolder : startup_.ConfigFolder;
 
   engine_ = std::make_unique<Tbassfader>(static_cast<TNoticeTarget&>(*this), startup_.AudioDevice);
+  // The window stays silent about it; standard error tells why nothing plays.
+  if (!engine_->DeviceOpen()) std::fprintf(stderr, "vorlamp: %s\n", engine_->DeviceError().c_str());
   engine_->SetOnNextStarted([this](Tbassfader&, const std::string&) { OnTrackAdvanced(); });
   engine_->SetOnSync([](Tbassfader&) {});
   engine_->SetOnQueueEnd([this](Tbassfader&) { OnPlaylistEnd(); });

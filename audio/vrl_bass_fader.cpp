@@ -1,6 +1,7 @@
 #include "audio/vrl_bass_fader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -22,12 +23,21 @@ int32_t ToMilliseconds(float seconds) {
   return ms >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(ms);
 }
 
+// Engine identities are never reused, so a notice outlives its engine safely.
+uint64_t NewEngineId() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
 
 Tbassfader::Tbassfader(TNoticeTarget& window, int device)
-    : window_(window), library_(std::make_unique<TAudioLibrary>()) {
-  library_->Init(device, kOutputRate);
-  library_->Start();
+    : window_(window), Id_(NewEngineId()), library_(std::make_unique<TAudioLibrary>()) {
+  DeviceOpen_ = library_->Init(device, kOutputRate) && library_->Start();
+  if (!DeviceOpen_) {
+    const std::string why = library_->InitError();
+    DeviceError_ = "sound device " + std::to_string(device) + " cannot be opened" + (why.empty() ? "" : ": " + why);
+  }
 }
 
 // The library goes first: it stops the device and the sync dispatcher, so no
@@ -196,13 +206,13 @@ uint32_t Tbassfader::SetTransitionSync(uint32_t stream) {
 
 // Runs on an audio library thread: posts, and touches no engine field.
 void Tbassfader::SyncProc(uint32_t /*sync*/, uint32_t stream, uint32_t /*data*/, void* user) {
-  auto* engine = static_cast<Tbassfader*>(user);
-  engine->window_.PostTransitionNotice(TransitionNotice{engine, stream});
+  const auto* engine = static_cast<const Tbassfader*>(user);
+  engine->window_.PostTransitionNotice(TransitionNotice{engine->Id_, stream});
 }
 
 void Tbassfader::RunTransition(const TransitionNotice& notice) {
   // A notice overtaken by a user command (stop, another file) is dropped.
-  if (notice.Engine != this || EngineState_ == kStopped || notice.Stream == 0 || notice.Stream != ActiveStream())
+  if (notice.Engine != Id_ || EngineState_ == kStopped || notice.Stream == 0 || notice.Stream != ActiveStream())
     return;
   if (OnSync_) OnSync_(*this);
   const std::string name = NextFile_;

@@ -41,9 +41,12 @@ class Tbassfader {
 
   // Opens the output device (0 no sound, 1 the default output, kOfflineDevice
   // for rendering) at 44100 Hz and starts it. A device that cannot be opened
-  // is not reported: every stream then fails to be created.
+  // fails no operation: every stream then fails to be created. DeviceOpen and
+  // DeviceError tell the cause.
   Tbassfader(TNoticeTarget& window, int device);
-  ~Tbassfader();  // frees the streams, the module and the library
+  // Frees the streams, the module and the library. Notices still queued for
+  // this engine stay harmless: every engine drops them.
+  ~Tbassfader();
   Tbassfader(const Tbassfader&) = delete;
   Tbassfader& operator=(const Tbassfader&) = delete;
 
@@ -80,8 +83,9 @@ class Tbassfader {
   void SetOnSync(TNotifyEvent handler) { OnSync_ = std::move(handler); }
   void SetOnQueueEnd(TNotifyEvent handler) { OnQueueEnd_ = std::move(handler); }
 
-  // The transition step for one notice: drops it when the engine is stopped
-  // or the notice's stream is no longer the active slot's; otherwise raises
+  // The transition step for one notice: drops it when it is another engine's
+  // (also one destroyed since), when the engine is stopped or when the
+  // notice's stream is no longer the active slot's; otherwise raises
   // OnSync, then starts NextFile and raises OnNextStarted with it (also when
   // it could not be opened), or raises OnQueueEnd when NextFile is empty. A
   // track still playing when that happens (a crossfade sync, its overlap
@@ -103,6 +107,13 @@ class Tbassfader {
   bool FadeOnChange() const { return FadeOnChange_; }
   bool SyncArmed() const { return SyncArmed_; }
   uint32_t SyncHandle() const { return SyncHandle_; }
+
+  // Whether the output device opened at construction.
+  bool DeviceOpen() const { return DeviceOpen_; }
+  // Why it did not, in one line naming the device; empty when it opened.
+  const std::string& DeviceError() const { return DeviceError_; }
+  // This engine's identity in the notices it posts; unique in the process.
+  uint64_t Id() const { return Id_; }
 
   // The audio library the engine plays through (the offline device's owner
   // renders and dispatches syncs through it).
@@ -140,7 +151,10 @@ class Tbassfader {
   void Adopt(const std::string& name);
 
   TNoticeTarget& window_;
+  const uint64_t Id_;
   std::unique_ptr<TAudioLibrary> library_;
+  bool DeviceOpen_ = false;
+  std::string DeviceError_;
 
   uint32_t ChannelA_ = 0;
   uint32_t ChannelB_ = 0;

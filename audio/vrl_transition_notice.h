@@ -1,20 +1,23 @@
 #pragma once
 // How a fired transition sync reaches the window thread. The engine's sync
 // callback runs on an audio library thread and only posts the notice; the
-// window thread hands each notice it receives to Tbassfader::RunTransition.
+// window thread hands each notice it receives to its own engine's
+// Tbassfader::RunTransition.
+//
+// A notice names its engine by identity, not by address: a notice still queued
+// when its engine is destroyed is harmless, and any engine drops it.
 
 #include <cstdint>
 
 namespace vrl {
 
-class Tbassfader;
-
 struct TransitionNotice {
-  Tbassfader* Engine = nullptr;
+  uint64_t Engine = 0;  // Tbassfader::Id() of the engine whose sync fired
   uint32_t Stream = 0;  // the stream the sync fired on
 };
 
-// The window (the GUI posts a queued event; tests keep a queue they pump).
+// The window (the GUI posts a queued event; the render tool and tests keep a
+// TNoticeQueue they pump).
 class TNoticeTarget {
  public:
   virtual ~TNoticeTarget() = default;

@@ -20,7 +20,6 @@ namespace vrl {
 namespace {
 
 constexpr size_t kScratchFrames = 4096;
-constexpr size_t kEventCapacity = 512;
 constexpr size_t kRenderChunk = 1024;
 constexpr auto kRenderWait = std::chrono::seconds(10);
 constexpr auto kDispatchTick = std::chrono::milliseconds(50);
@@ -41,12 +40,13 @@ struct TAudioLibrary::TSyncEvent {
   void* user = nullptr;
   TSyncHandle sync = 0;
   TStreamHandle stream = 0;
+  uint32_t count = 0;  // fires of the sync, run one after the other
+  uint64_t order = 0;  // place of the first of them among all fires
 };
 
 TAudioLibrary::TAudioLibrary()
     : builtIn_(TDecoderModule::FromApi(FfmpegDecoderApi<TDecoderFormats::BuiltIn>())),
-      scratch_(kScratchFrames * 2),
-      events_(kEventCapacity) {
+      scratch_(kScratchFrames * 2) {
   // The player keeps no log: damaged files are handled, not reported.
   av_log_set_level(AV_LOG_QUIET);
 }
@@ -61,7 +61,7 @@ TAudioLibrary::~TAudioLibrary() {
   if (dispatcher_.joinable()) dispatcher_.join();
   std::vector<std::unique_ptr<TMixerChannel>> channels;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mixMutex_);
     channels.swap(channels_);
     byHandle_.clear();
   }
@@ -69,18 +69,26 @@ TAudioLibrary::~TAudioLibrary() {
 }
 
 bool TAudioLibrary::Init(int device, uint32_t rate) {
-  if (rate == 0 || rate > 384000) return false;
+  std::lock_guard<std::mutex> op(opMutex_);
+  if (initialised_) {
+    initError_ = "the library is initialised already";
+    return false;
+  }
+  if (rate == 0 || rate > 384000) {
+    initError_ = "the rate " + std::to_string(rate) + " is out of range";
+    return false;
+  }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (initialised_) return false;
+    std::lock_guard<std::mutex> lock(mixMutex_);
     rate_ = rate;
     device_ = device;
   }
-  std::unique_ptr<TOutputDevice> output = OpenOutputDevice(device, rate, *this);
+  initError_.clear();
+  std::unique_ptr<TOutputDevice> output = OpenOutputDevice(device, rate, *this, initError_);
   if (!output) return false;
   const bool live = output->IsLive();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mixMutex_);
     output_ = std::move(output);
     initialised_ = true;
   }
@@ -88,25 +96,32 @@ bool TAudioLibrary::Init(int device, uint32_t rate) {
   return true;
 }
 
+std::string TAudioLibrary::InitError() const {
+  std::lock_guard<std::mutex> op(opMutex_);
+  return initError_;
+}
+
+// Not under the mix lock: a live device starts by taking its own lock, which
+// it also holds around the output callback.
 bool TAudioLibrary::Start() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> op(opMutex_);
   return output_ && output_->Start();
 }
 
 // ---- decoder modules ----
 
 TPluginHandle TAudioLibrary::PluginLoad(const std::string& path) {
+  std::lock_guard<std::mutex> op(opMutex_);
   std::shared_ptr<TDecoderModule> module = TDecoderModule::Load(path);
   if (!module) return 0;
-  std::lock_guard<std::mutex> lock(mutex_);
-  const TPluginHandle handle = nextHandle_++;
+  const TPluginHandle handle = NewHandle();
   plugins_.push_back(std::make_unique<TPlugin>(TPlugin{handle, std::move(module)}));
   return handle;
 }
 
 bool TAudioLibrary::PluginFree(TPluginHandle plugin) {
   std::unique_ptr<TPlugin> doomed;  // released outside the lock
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> op(opMutex_);
   auto it = std::find_if(plugins_.begin(), plugins_.end(), [&](const auto& p) { return p->handle == plugin; });
   if (it == plugins_.end()) return false;
   doomed = std::move(*it);
@@ -120,19 +135,15 @@ TStreamHandle TAudioLibrary::StreamCreateFile(const std::string& path) { return 
 
 TStreamHandle TAudioLibrary::StreamCreateUrl(const std::string& url) { return CreateStream(url, true); }
 
-// The decoders are collected under the lock; opening (which may wait on the
-// network) runs without it.
+// Opening (which may wait on the network) holds the command lock only: the
+// mixer goes on meanwhile.
 TStreamHandle TAudioLibrary::CreateStream(const std::string& name, bool isUrl) {
+  std::lock_guard<std::mutex> op(opMutex_);
+  if (!initialised_) return 0;
   std::vector<std::shared_ptr<TDecoderModule>> decoders;
-  uint32_t rate;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!initialised_) return 0;
-    rate = rate_;
-    decoders.push_back(builtIn_);
-    for (const auto& p : plugins_) decoders.push_back(p->module);
-  }
-  return AddStream(TAudioStream::Open(decoders, name, isUrl, rate));
+  decoders.push_back(builtIn_);
+  for (const auto& p : plugins_) decoders.push_back(p->module);
+  return AddStream(TAudioStream::Open(decoders, name, isUrl, rate_));
 }
 
 TStreamHandle TAudioLibrary::AddStream(std::unique_ptr<TAudioStream> stream) {
@@ -140,9 +151,9 @@ TStreamHandle TAudioLibrary::AddStream(std::unique_ptr<TAudioStream> stream) {
   auto channel = std::make_unique<TMixerChannel>();
   channel->length = stream->Length();
   channel->stream = std::move(stream);
-  std::lock_guard<std::mutex> lock(mutex_);
   channel->rampFrames = std::max<int>(1, static_cast<int>(rate_ / 200));
-  channel->handle = nextHandle_++;
+  channel->handle = NewHandle();
+  std::lock_guard<std::mutex> lock(mixMutex_);
   TMixerChannel* raw = channel.get();
   channels_.push_back(std::move(channel));
   byHandle_[raw->handle] = raw;
@@ -152,9 +163,10 @@ TStreamHandle TAudioLibrary::AddStream(std::unique_ptr<TAudioStream> stream) {
 }
 
 bool TAudioLibrary::StreamFree(TStreamHandle stream) {
-  std::unique_ptr<TMixerChannel> doomed;  // its decoder thread is joined outside the lock
+  std::unique_ptr<TMixerChannel> doomed;  // its decoder thread is joined outside the locks
+  std::lock_guard<std::mutex> op(opMutex_);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mixMutex_);
     TMixerChannel* ch = Find(stream);
     if (!ch) return false;
     byHandle_.erase(stream);
@@ -163,6 +175,7 @@ bool TAudioLibrary::StreamFree(TStreamHandle stream) {
         if (s.hasChain && s.chain.next == stream) s.hasChain = false;
       DropPatchFor(*other, stream);
     }
+    for (TMixerSync& s : ch->syncs) Retire(s, stream);
     ch->syncs.clear();
     ch->freed = true;
     if (ch->state == TState::Playing) {
@@ -186,7 +199,8 @@ TMixerChannel* TAudioLibrary::Find(TStreamHandle stream) const {
 // ---- playback control ----
 
 bool TAudioLibrary::ChannelPlay(TStreamHandle stream, bool restart) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> op(opMutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   TMixerChannel* ch = Find(stream);
   if (!ch) return false;
   if (restart) {
@@ -211,7 +225,8 @@ bool TAudioLibrary::ChannelPlay(TStreamHandle stream, bool restart) {
 }
 
 bool TAudioLibrary::ChannelPause(TStreamHandle stream) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> op(opMutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   TMixerChannel* ch = Find(stream);
   if (!ch || ch->state != TState::Playing) return false;
   ch->state = TState::Paused;
@@ -220,7 +235,8 @@ bool TAudioLibrary::ChannelPause(TStreamHandle stream) {
 }
 
 bool TAudioLibrary::ChannelStop(TStreamHandle stream) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> op(opMutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   TMixerChannel* ch = Find(stream);
   if (!ch) return false;
   if (ch->state == TState::Playing) ch->StartRamp();
@@ -229,7 +245,7 @@ bool TAudioLibrary::ChannelStop(TStreamHandle stream) {
 }
 
 TChannelActivity TAudioLibrary::ChannelIsActive(TStreamHandle stream) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   const TMixerChannel* ch = Find(stream);
   if (!ch) return TChannelActivity::Stopped;
   switch (ch->state) {
@@ -241,7 +257,7 @@ TChannelActivity TAudioLibrary::ChannelIsActive(TStreamHandle stream) const {
 }
 
 bool TAudioLibrary::ChannelHasStarted(TStreamHandle stream) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   const TMixerChannel* ch = Find(stream);
   return ch && ch->started;
 }
@@ -250,7 +266,8 @@ bool TAudioLibrary::ChannelHasStarted(TStreamHandle stream) const {
 
 bool TAudioLibrary::ChannelSetVolume(TStreamHandle stream, float volume) {
   if (!std::isfinite(volume)) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> op(opMutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   TMixerChannel* ch = Find(stream);
   if (!ch) return false;
   ch->volume = std::clamp(volume, 0.0f, 1.0f);
@@ -260,14 +277,15 @@ bool TAudioLibrary::ChannelSetVolume(TStreamHandle stream, float volume) {
 }
 
 float TAudioLibrary::ChannelGetVolume(TStreamHandle stream) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   const TMixerChannel* ch = Find(stream);
   return ch ? static_cast<float>(ch->CurrentLevel()) : -1.0f;
 }
 
 bool TAudioLibrary::ChannelSlideVolume(TStreamHandle stream, float volume, uint32_t ms, bool stopAtEnd) {
   if (!std::isfinite(volume)) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> op(opMutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   TMixerChannel* ch = Find(stream);
   if (!ch) return false;
   const float target = stopAtEnd ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
@@ -289,7 +307,7 @@ bool TAudioLibrary::ChannelSlideVolume(TStreamHandle stream, float volume, uint3
 }
 
 int TAudioLibrary::ChannelIsSliding(TStreamHandle stream) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   const TMixerChannel* ch = Find(stream);
   return ch && ch->sliding ? 2 : 0;
 }
@@ -297,33 +315,34 @@ int TAudioLibrary::ChannelIsSliding(TStreamHandle stream) const {
 // ---- lengths and positions ----
 
 int64_t TAudioLibrary::ChannelGetLength(TStreamHandle stream) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   const TMixerChannel* ch = Find(stream);
   if (!ch) return -1;
   return ch->length >= 0 ? ch->length * 8 : 0;
 }
 
 int64_t TAudioLibrary::ChannelGetPosition(TStreamHandle stream) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   const TMixerChannel* ch = Find(stream);
   return ch ? ch->position * 8 : -1;
 }
 
 double TAudioLibrary::ChannelBytes2Seconds(TStreamHandle stream, int64_t bytes) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   if (!Find(stream)) return -1.0;
   return static_cast<double>(bytes) / (8.0 * rate_);
 }
 
 int64_t TAudioLibrary::ChannelSeconds2Bytes(TStreamHandle stream, double seconds) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   if (!Find(stream) || !std::isfinite(seconds)) return -1;
   const double frames = std::clamp(seconds * rate_, -1e15, 1e15);
   return std::llround(frames) * 8;
 }
 
 bool TAudioLibrary::ChannelSetPosition(TStreamHandle stream, int64_t bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> op(opMutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   TMixerChannel* ch = Find(stream);
   if (!ch || bytes < 0 || !ch->stream->Seekable()) return false;
   int64_t frame = bytes / 8;
@@ -352,11 +371,12 @@ bool TAudioLibrary::ChannelSetPosition(TStreamHandle stream, int64_t bytes) {
 TSyncHandle TAudioLibrary::ChannelSetSync(TStreamHandle stream, TSyncType type, int64_t param, TSyncProc proc,
                                           void* user) {
   if (!proc) return 0;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> op(opMutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   TMixerChannel* ch = Find(stream);
   if (!ch) return 0;
   TMixerSync s;
-  s.handle = nextHandle_++;
+  s.handle = NewHandle();
   s.type = type;
   s.proc = proc;
   s.user = user;
@@ -370,20 +390,23 @@ TSyncHandle TAudioLibrary::ChannelSetSync(TStreamHandle stream, TSyncType type, 
 }
 
 bool TAudioLibrary::ChannelRemoveSync(TStreamHandle stream, TSyncHandle sync) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> op(opMutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   TMixerChannel* ch = Find(stream);
   if (!ch) return false;
   auto it = std::find_if(ch->syncs.begin(), ch->syncs.end(), [&](const TMixerSync& s) { return s.handle == sync; });
   if (it == ch->syncs.end()) return false;
+  Retire(*it, stream);
   ch->syncs.erase(it);
   return true;
 }
 
 bool TAudioLibrary::SetSyncChain(TStreamHandle stream, TSyncHandle sync, const TChainStart& chain) {
   if (chain.next == stream || !std::isfinite(chain.startVolume) || !std::isfinite(chain.targetVolume)) return false;
+  std::lock_guard<std::mutex> op(opMutex_);
   bool link = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mixMutex_);
     TMixerChannel* ch = Find(stream);
     TMixerChannel* next = Find(chain.next);
     if (!ch || !next) return false;
@@ -402,12 +425,12 @@ bool TAudioLibrary::SetSyncChain(TStreamHandle stream, TSyncHandle sync, const T
   return true;
 }
 
-// The decoding runs without the library's lock; the streams stay alive
-// through their shared owners even if a handle is freed meanwhile.
+// The decoding holds the command lock only, so no other operation frees or
+// moves either stream meanwhile while the mixer goes on.
 void TAudioLibrary::LinkJoin(TStreamHandle source, TStreamHandle next) {
   std::shared_ptr<TAudioStream> from, to;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mixMutex_);
     TMixerChannel* a = Find(source);
     TMixerChannel* b = Find(next);
     if (!a || !b) return;
@@ -416,7 +439,7 @@ void TAudioLibrary::LinkJoin(TStreamHandle source, TStreamHandle next) {
   }
   std::vector<float> leadIn;
   const bool linked = to->ContinueFrom(*from, leadIn);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   TMixerChannel* a = Find(source);
   TMixerChannel* b = Find(next);
   if (!b) return;
@@ -443,7 +466,8 @@ void TAudioLibrary::DropPatchFor(TMixerChannel& source, TStreamHandle next) {
 }
 
 bool TAudioLibrary::RemoveSyncChain(TStreamHandle stream, TSyncHandle sync) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> op(opMutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   TMixerChannel* ch = Find(stream);
   if (!ch) return false;
   for (TMixerSync& s : ch->syncs) {
@@ -460,7 +484,7 @@ bool TAudioLibrary::RemoveSyncChain(TStreamHandle stream, TSyncHandle sync) {
 
 namespace {
 
-using TPostProc = void (*)(void* context, const TMixerSync& sync, TStreamHandle stream);
+using TPostProc = void (*)(void* context, TMixerSync& sync, TStreamHandle stream);
 
 // The mixer's work on one buffer. Runs with the library's mutex held; it never
 // allocates, decodes or waits.
@@ -624,43 +648,59 @@ void TAudioLibrary::Mix(float* out, size_t frames) {
     if (!ch->mixed) ch->AdvanceClock(static_cast<int64_t>(frames));
 }
 
-void TAudioLibrary::PostEvent(void* self, const TMixerSync& sync, TStreamHandle stream) {
+// A fire is counted on its sync: nothing to fill, nothing to drop, and no
+// allocation in the mixer. Fires of one sync that wait together are kept as a
+// count and handed over in the place of the first.
+void TAudioLibrary::PostEvent(void* self, TMixerSync& sync, TStreamHandle /*stream*/) {
   auto* lib = static_cast<TAudioLibrary*>(self);
-  if (lib->eventCount_ == lib->events_.size()) return;  // full: the oldest events are still waiting
-  lib->events_[(lib->eventHead_ + lib->eventCount_) % lib->events_.size()] =
-      TSyncEvent{sync.proc, sync.user, sync.handle, stream};
-  ++lib->eventCount_;
+  if (sync.unsent++ == 0) {
+    sync.firstUnsent = ++lib->fires_;
+    ++lib->unsentSyncs_;
+  }
+}
+
+// A sync that goes away with fires still unsent keeps them for the dispatcher.
+void TAudioLibrary::Retire(TMixerSync& sync, TStreamHandle stream) {
+  if (sync.unsent == 0) return;
+  retired_.push_back(TSyncEvent{sync.proc, sync.user, sync.handle, stream, sync.unsent, sync.firstUnsent});
+  sync.unsent = 0;
 }
 
 void TAudioLibrary::MixFromDevice(float* out, size_t frames) {
   bool events;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mixMutex_);
     Mix(out, frames);
-    events = eventCount_ > 0;
+    events = unsentSyncs_ > 0;
   }
   if (events) dispatchWake_.notify_one();
 }
 
 bool TAudioLibrary::Render(float* out, size_t frames) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mixMutex_);
     if (device_ != kOfflineDevice || !initialised_) return false;
   }
   Reap();
+  std::vector<std::shared_ptr<TAudioStream>> waitFor;
   for (size_t done = 0; done < frames;) {
     const size_t n = std::min(kRenderChunk, frames - done);
-    std::lock_guard<std::mutex> lock(mutex_);
-    // Wait for every stream that may play in this chunk; decoder threads never
-    // take this mutex, so holding it here is safe.
-    for (const auto& ch : channels_) {
-      if (!ch->Audible()) continue;
-      ch->stream->WaitReady(n, kRenderWait);
-      for (const TMixerSync& s : ch->syncs) {
-        if (!s.hasChain) continue;
-        if (TMixerChannel* next = Find(s.chain.next)) next->stream->WaitReady(n, kRenderWait);
+    // Every stream that may play in this chunk is waited for, outside the
+    // lock: decoder threads never take it, so what is mixed is the same.
+    waitFor.clear();
+    {
+      std::lock_guard<std::mutex> lock(mixMutex_);
+      for (const auto& ch : channels_) {
+        if (!ch->Audible()) continue;
+        waitFor.push_back(ch->stream);
+        for (const TMixerSync& s : ch->syncs) {
+          if (!s.hasChain) continue;
+          if (TMixerChannel* next = Find(s.chain.next)) waitFor.push_back(next->stream);
+        }
       }
     }
+    for (const auto& stream : waitFor) stream->WaitReady(n, kRenderWait);
+    std::lock_guard<std::mutex> lock(mixMutex_);
     Mix(out + done * 2, n);
     done += n;
   }
@@ -668,22 +708,33 @@ bool TAudioLibrary::Render(float* out, size_t frames) {
 }
 
 int TAudioLibrary::AudibleCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
   return static_cast<int>(std::count_if(channels_.begin(), channels_.end(), [](const auto& c) { return c->Audible(); }));
 }
 
 // ---- sync dispatch ----
 
 void TAudioLibrary::DrainEvents(std::vector<TSyncEvent>& out) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (; eventCount_ > 0; --eventCount_) {
-    out.push_back(events_[eventHead_]);
-    eventHead_ = (eventHead_ + 1) % events_.size();
+  {
+    std::lock_guard<std::mutex> lock(mixMutex_);
+    if (unsentSyncs_ == 0 && retired_.empty()) return;
+    for (const auto& ch : channels_) {
+      for (TMixerSync& s : ch->syncs) {
+        if (s.unsent == 0) continue;
+        out.push_back(TSyncEvent{s.proc, s.user, s.handle, ch->handle, s.unsent, s.firstUnsent});
+        s.unsent = 0;
+      }
+    }
+    out.insert(out.end(), retired_.begin(), retired_.end());
+    retired_.clear();
+    unsentSyncs_ = 0;
   }
+  std::sort(out.begin(), out.end(), [](const TSyncEvent& a, const TSyncEvent& b) { return a.order < b.order; });
 }
 
 void TAudioLibrary::RunEvents(const std::vector<TSyncEvent>& events) {
-  for (const TSyncEvent& e : events) e.proc(e.sync, e.stream, 0, e.user);
+  for (const TSyncEvent& e : events)
+    for (uint32_t i = 0; i < e.count; ++i) e.proc(e.sync, e.stream, 0, e.user);
 }
 
 void TAudioLibrary::DispatchSyncs() {
@@ -705,10 +756,14 @@ void TAudioLibrary::DispatchLoop() {
   }
 }
 
+// Freed channels that have ramped out go when no operation runs; otherwise
+// at a later turn (they are silent and cost nothing meanwhile).
 void TAudioLibrary::Reap() {
   std::vector<std::unique_ptr<TMixerChannel>> doomed;
+  std::unique_lock<std::mutex> op(opMutex_, std::try_to_lock);
+  if (!op.owns_lock()) return;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mixMutex_);
     for (auto it = channels_.begin(); it != channels_.end();) {
       if ((*it)->freed && !(*it)->Audible()) {
         doomed.push_back(std::move(*it));

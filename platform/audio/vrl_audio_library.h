@@ -8,7 +8,20 @@
 // Threads: every operation may be called from any thread; the engine calls
 // them from its window thread. Sync procedures run on the library's dispatcher
 // thread (live devices) or inside DispatchSyncs (the offline device), never in
-// the output callback, which only mixes, applies volumes and queues sync events.
+// the output callback, which only mixes, applies volumes and counts sync fires.
+//
+// Locks: operations that change something take the command lock for their
+// whole run, long parts included (opening a file or address, linking a
+// gapless join, loading a module), and one after the other. The output
+// callback never takes it: it takes only the mix lock, which operations and
+// queries hold for short, bounded steps (no decoding, waiting, joining or
+// device calls). So a slow operation cannot make the output miss its deadline.
+//
+// Sync fires are never lost: each is counted on its sync until the dispatcher
+// runs its procedure, in the order the fires happened (repeated fires of one
+// sync that wait together run one after the other, in the place of the first).
+// Fires of a sync that is removed, or of a stream that is freed, before they
+// are dispatched still run.
 //
 // De-click ramps: a stream that starts, stops, pauses, resumes, jumps or
 // changes volume at once while audible is ramped over about 5 ms. The ramp is
@@ -80,6 +93,8 @@ class TAudioLibrary {
   // Opens an output device (see the device numbers) at rate frames per second.
   // False when the device cannot be opened; streams then cannot be created.
   bool Init(int device, uint32_t rate);
+  // Why the last Init failed, in a few words; empty after a successful one.
+  std::string InitError() const;
   // Starts the device's clock (live devices).
   bool Start();
   uint32_t Rate() const { return rate_; }
@@ -143,7 +158,8 @@ class TAudioLibrary {
 
   // Offline device only: mixes frames frames into out (2 floats each), waiting
   // (bounded) for each playing stream's decoder, so the result never depends on
-  // thread timing. Sync events are kept until DispatchSyncs. False on another device.
+  // thread timing. Sync fires are kept until DispatchSyncs. False on another
+  // device. Like the output callback, it does not wait for the command lock.
   bool Render(float* out, size_t frames);
   // Runs the procedures of the sync events fired so far, on the calling thread.
   void DispatchSyncs();
@@ -162,17 +178,28 @@ class TAudioLibrary {
   void DropPatchFor(TMixerChannel& source, TStreamHandle next);
   TStreamHandle CreateStream(const std::string& name, bool isUrl);
   TStreamHandle AddStream(std::unique_ptr<TAudioStream> stream);
+  TStreamHandle NewHandle() { return nextHandle_++; }  // command lock held
   void Mix(float* out, size_t frames);
-  static void PostEvent(void* self, const TMixerSync& sync, TStreamHandle stream);
+  static void PostEvent(void* self, TMixerSync& sync, TStreamHandle stream);
+  void Retire(TMixerSync& sync, TStreamHandle stream);
   void DrainEvents(std::vector<TSyncEvent>& out);
   void RunEvents(const std::vector<TSyncEvent>& events);
   void Reap();
   void DispatchLoop();
 
-  mutable std::mutex mutex_;  // guards everything below; the mixer holds it while mixing
+  // The command lock: guards what only operations use (plugins_, the handle
+  // counter, initError_), and is held by every operation that changes
+  // something. Taken before the mix lock, never by the mixer.
+  mutable std::mutex opMutex_;
+  // The mix lock: guards the mixer's state below. The mixer holds it while
+  // mixing; everyone else only for short steps. What changes the channel and
+  // sync lists (and rate_, device_, output_, initialised_) holds both locks,
+  // so either lock is enough to read them.
+  mutable std::mutex mixMutex_;
   uint32_t rate_ = 44100;
   int device_ = -1000;
   bool initialised_ = false;
+  std::string initError_;
   std::unique_ptr<TOutputDevice> output_;
   uint32_t nextHandle_ = 1;
   std::shared_ptr<TDecoderModule> builtIn_;
@@ -182,9 +209,11 @@ class TAudioLibrary {
   std::vector<TMixerChannel*> work_;  // the mixer's list, capacity kept >= channels_.size()
   std::vector<float> scratch_;
 
-  // Sync events, a fixed ring filled by the mixer.
-  std::vector<TSyncEvent> events_;
-  size_t eventHead_ = 0, eventCount_ = 0;
+  // Sync fires not yet dispatched: counted on the syncs, plus those of syncs
+  // that went away (mix lock).
+  uint64_t fires_ = 0;
+  size_t unsentSyncs_ = 0;
+  std::vector<TSyncEvent> retired_;
 
   // Dispatcher thread of live devices.
   std::mutex dispatchMutex_;

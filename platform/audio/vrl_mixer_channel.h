@@ -1,6 +1,7 @@
 #pragma once
 // The mixer's state of one stream: play state, position, volume with its slide
-// and de-click ramp, and the syncs set on it. Guarded by the library's mutex.
+// and de-click ramp, and the syncs set on it. Guarded by the library's mix
+// lock; continues and patchedFor, which only operations use, by its command lock.
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,8 @@ struct TMixerSync {
   bool pendingFire = false;  // a seek jumped over it
   bool hasChain = false;
   TChainStart chain;
+  uint32_t unsent = 0;       // fires not yet handed to the dispatcher
+  uint64_t firstUnsent = 0;  // the library's count of fires at the first of them
 };
 
 struct TMixerChannel {

@@ -7,13 +7,16 @@
 
 namespace vrl {
 
-std::unique_ptr<TOutputDevice> OpenOutputDevice(int device, uint32_t rate, TAudioLibrary& library) {
+std::unique_ptr<TOutputDevice> OpenOutputDevice(int device, uint32_t rate, TAudioLibrary& library,
+                                                std::string& error) {
   switch (device) {
     case kNoSoundDevice: return std::make_unique<TNullOutput>(rate, library);
-    case kDefaultDevice: return TSdlOutput::Open(rate, library);
+    case kDefaultDevice: return TSdlOutput::Open(rate, library, error);
     case kOfflineDevice: return std::make_unique<TOfflineOutput>();
-    default: return nullptr;
+    default: break;
   }
+  error = "there is no device " + std::to_string(device);
+  return nullptr;
 }
 
 }  // namespace vrl

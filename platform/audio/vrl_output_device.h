@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace vrl {
 
@@ -20,7 +21,9 @@ class TOutputDevice {
 };
 
 // The device with the given number (kNoSoundDevice, kDefaultDevice,
-// kOfflineDevice), pulling from library at rate; nullptr when it cannot be opened.
-std::unique_ptr<TOutputDevice> OpenOutputDevice(int device, uint32_t rate, TAudioLibrary& library);
+// kOfflineDevice), pulling from library at rate; nullptr when it cannot be
+// opened, with the reason in error.
+std::unique_ptr<TOutputDevice> OpenOutputDevice(int device, uint32_t rate, TAudioLibrary& library,
+                                                std::string& error);
 
 }  // namespace vrl

@@ -6,12 +6,22 @@
 
 namespace vrl {
 
-std::unique_ptr<TSdlOutput> TSdlOutput::Open(uint32_t rate, TAudioLibrary& library) {
+namespace {
+std::string SdlError(const char* what) {
+  const char* why = SDL_GetError();
+  return std::string("SDL ") + what + ((why && *why) ? std::string(": ") + why : std::string());
+}
+}  // namespace
+
+std::unique_ptr<TSdlOutput> TSdlOutput::Open(uint32_t rate, TAudioLibrary& library, std::string& error) {
   // SDL would otherwise catch SIGINT and SIGTERM for an event queue nobody
   // reads, and the program would no longer end when asked to.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // SDL counts subsystem initialisations, so several libraries may coexist.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SdlError("has no audio driver");
+    return nullptr;
+  }
   std::unique_ptr<TSdlOutput> out(new TSdlOutput(0, library));
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(rate);
@@ -23,6 +33,7 @@ std::unique_ptr<TSdlOutput> TSdlOutput::Open(uint32_t rate, TAudioLibrary& libra
   SDL_AudioSpec have{};
   out->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (out->device_ == 0) {
+    error = SdlError("cannot open the output");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/audio/vrl_output_device.h"
 
@@ -12,8 +13,9 @@ namespace vrl {
 
 class TSdlOutput : public TOutputDevice {
  public:
-  // nullptr when SDL has no audio driver or the device cannot be opened.
-  static std::unique_ptr<TSdlOutput> Open(uint32_t rate, TAudioLibrary& library);
+  // nullptr when SDL has no audio driver or the device cannot be opened;
+  // error then holds SDL's reason.
+  static std::unique_ptr<TSdlOutput> Open(uint32_t rate, TAudioLibrary& library, std::string& error);
   ~TSdlOutput() override;
   bool Start() override;
   bool IsLive() const override { return true; }

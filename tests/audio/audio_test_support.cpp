@@ -1,9 +1,16 @@
 #include "tests/audio/audio_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/audio/vrl_decoder_module.h"
 #include "platform/audio/vrl_ffmpeg_decoder_api.h"
@@ -117,6 +124,31 @@ float Peak(const TFrames& a, size_t from, size_t frames) {
   float m = 0;
   for (size_t i = from * 2; i < (from + frames) * 2 && i < a.size(); ++i) m = std::max(m, std::fabs(a[i]));
   return m;
+}
+
+void FinishesWithin(std::chrono::seconds limit, const char* what, std::function<void()> work) {
+  struct TDone {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+  };
+  // Shared, so that a thread still running after an abandoned wait touches
+  // nothing of the caller's; the run aborts then anyway.
+  auto state = std::make_shared<TDone>();
+  std::thread([state, work = std::move(work)] {
+    work();
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->done = true;
+    }
+    state->changed.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(state->mutex);
+  if (state->changed.wait_for(lock, limit, [&] { return state->done; })) return;
+  ADD_FAILURE() << what << " did not finish within " << limit.count() << " s";
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s hangs: the test run is aborted\n", what);
+  std::abort();
 }
 
 }  // namespace vrl::test

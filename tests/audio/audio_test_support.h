@@ -2,8 +2,10 @@
 // Helpers shared by the audio tests: fixture paths, reference decodes, offline
 // rendering and sample comparisons. Audio is interleaved stereo float.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,5 +45,10 @@ int BestLag(const TFrames& a, const TFrames& b, int maxLag);
 // Frames whose two samples are both exactly 0, from frame from on.
 bool IsSilent(const TFrames& a, size_t from, size_t frames);
 float Peak(const TFrames& a, size_t from, size_t frames);
+
+// Runs work on a thread of its own and waits for it at most limit. When it has
+// not finished by then, the test fails and the run aborts, so a hang shows as
+// a failed test instead of stopping the suite. work must not assert.
+void FinishesWithin(std::chrono::seconds limit, const char* what, std::function<void()> work);
 
 }  // namespace vrl::test

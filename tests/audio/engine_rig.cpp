@@ -1,39 +1,6 @@
 #include "tests/audio/engine_rig.h"
 
-#include <chrono>
-
 namespace vrl::test {
-
-void NoticeQueue::PostTransitionNotice(const TransitionNotice& notice) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(notice);
-  }
-  posted_.notify_all();
-}
-
-size_t NoticeQueue::Pending() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return queue_.size();
-}
-
-void NoticeQueue::Pump() {
-  for (;;) {
-    TransitionNotice n;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (queue_.empty()) return;
-      n = queue_.front();
-      queue_.pop_front();
-    }
-    n.Engine->RunTransition(n);
-  }
-}
-
-bool NoticeQueue::WaitForNotice(int timeoutMs) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return posted_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !queue_.empty(); });
-}
 
 EngineRig::EngineRig(int device) : engine(window, device) {
   engine.SetOnSync([this](Tbassfader&) { events.push_back("sync"); });
@@ -63,7 +30,7 @@ TFrames EngineRig::Play(size_t frames, size_t chunk, bool pump) {
     const size_t n = std::min(chunk, frames - done);
     engine.Library().Render(out.data() + done * 2, n);
     engine.Library().DispatchSyncs();
-    if (pump) window.Pump();
+    if (pump) Pump();
   }
   return out;
 }

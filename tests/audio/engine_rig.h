@@ -4,31 +4,14 @@
 // chains one in Default mode (the next file after OnNextStarted, Stop at
 // OnQueueEnd).
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "audio/vrl_bass_fader.h"
+#include "audio/vrl_notice_queue.h"
 #include "tests/audio/audio_test_support.h"
 
 namespace vrl::test {
-
-class NoticeQueue : public TNoticeTarget {
- public:
-  void PostTransitionNotice(const TransitionNotice& notice) override;
-  size_t Pending();
-  // Hands every queued notice to its engine, as the window thread does.
-  void Pump();
-  // Waits (bounded) until a notice is queued.
-  bool WaitForNotice(int timeoutMs);
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<TransitionNotice> queue_;
-};
 
 class EngineRig {
  public:
@@ -40,8 +23,10 @@ class EngineRig {
   // and, when pump is set, the notices handled (a window thread that sees each
   // notice one chunk late).
   TFrames Play(size_t frames, size_t chunk = 4410, bool pump = true);
+  // Hands the waiting notices to the engine, as the window thread does.
+  void Pump() { window.Pump(engine); }
 
-  NoticeQueue window;
+  TNoticeQueue window;
   Tbassfader engine;
   std::vector<std::string> playlist;
   size_t cursor = 0;

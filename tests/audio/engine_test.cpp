@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "tests/audio/engine_rig.h"
 #include "tests/support/temp_dir.h"
@@ -153,13 +154,48 @@ TEST(Engine, ANoticeOvertakenByNextIsDropped) {
   rig.engine.SetNextFile("");
   ASSERT_TRUE(rig.engine.Open(AudioFixture("sweep_b_9001.wav"), 0, true));
   const uint32_t opened = rig.engine.ChannelB();
-  rig.window.Pump();
+  rig.Pump();
   EXPECT_TRUE(rig.events.empty()) << "the playlist moved twice";
   EXPECT_EQ(rig.engine.ActiveChannel(), 2);
   EXPECT_EQ(rig.engine.ChannelB(), opened);
   EXPECT_EQ(rig.engine.EngineState(), Tbassfader::kPlaying);
   const TFrames out = rig.Play(9001);
   EXPECT_EQ(CountDiffering(out, kRamp, b, kRamp, 9001 - kRamp), 0u);
+}
+
+// A notice that outlives its engine reaches a new engine whose stream has the
+// very same handle: it must be dropped, not run (nor reach the old engine).
+TEST(Engine, NoticesOfADestroyedEngineAreHarmless) {
+  TNoticeQueue window;
+  auto start = [&](Tbassfader& engine) {
+    engine.SetTransition(0, true, true);
+    engine.SetNextFile(AudioFixture("sweep_b_9001.wav"));
+    return engine.Open(AudioFixture("sweep_a_12007.wav"), 0, true);
+  };
+  auto first = std::make_unique<Tbassfader>(window, kOfflineDevice);
+  ASSERT_TRUE(start(*first));
+  TFrames out(15000 * 2);
+  ASSERT_TRUE(first->Library().Render(out.data(), 15000));
+  first->Library().DispatchSyncs();
+  ASSERT_EQ(window.Pending(), 1u);
+  first.reset();
+
+  Tbassfader second(window, kOfflineDevice);
+  std::vector<std::string> events;
+  second.SetOnSync([&](Tbassfader&) { events.push_back("sync"); });
+  second.SetOnNextStarted([&](Tbassfader&, const std::string& name) { events.push_back("next " + name); });
+  second.SetOnQueueEnd([&](Tbassfader&) { events.push_back("end"); });
+  ASSERT_TRUE(start(second));
+  TransitionNotice stale;
+  ASSERT_TRUE(window.Pop(stale));
+  window.PostTransitionNotice(stale);
+  EXPECT_EQ(stale.Stream, second.ChannelA()) << "the handles coincide";
+  EXPECT_NE(stale.Engine, second.Id());
+  EXPECT_EQ(window.Pump(second), 1u);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(second.ActiveChannel(), 1);
+  EXPECT_EQ(second.CurrentFile(), AudioFixture("sweep_a_12007.wav"));
+  EXPECT_EQ(second.GetPosition(), 0);
 }
 
 TEST(Engine, RepeatOneReopensTheSameFileGaplessly) {

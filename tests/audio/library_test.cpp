@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 
@@ -146,6 +147,52 @@ TEST_F(Offline, ASeekOverAPositionSyncFiresItAndPastTheEndEndsTheStream) {
   ASSERT_TRUE(lib.ChannelPlay(h, true));
   Render(lib, 9000);
   EXPECT_EQ(fired.events.size(), 3u);
+}
+
+// Far more fires than any fixed queue holds wait for one dispatch: every one
+// arrives, in the order they happened.
+TEST_F(Offline, SyncFiresAreNeverLostWhileTheyWaitForDispatch) {
+  const TStreamHandle h = Play("sweep_a_12007.wav");
+  std::vector<TSyncHandle> expected;
+  for (int i = 1; i <= 1500; ++i)
+    expected.push_back(lib.ChannelSetSync(h, TSyncType::Position, (12000 - 7 * i) * 8, &Fired::Proc, &fired));
+  std::reverse(expected.begin(), expected.end());  // the earliest position fires first
+  const TSyncHandle end = lib.ChannelSetSync(h, TSyncType::End, 0, &Fired::Proc, &fired);
+  expected.push_back(end);
+  float out[2 * 1024];
+  for (int i = 0; i < 13; ++i) ASSERT_TRUE(lib.Render(out, 1024));
+  ASSERT_TRUE(fired.events.empty());
+  lib.DispatchSyncs();
+  ASSERT_EQ(fired.events.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fired.events[i], std::make_pair(expected[i], h));
+  }
+}
+
+TEST_F(Offline, RepeatedFiresOfASyncAndFiresOfRemovedSyncsAllArrive) {
+  const TStreamHandle h = Play("sweep_a_12007.wav");
+  const TSyncHandle pos = lib.ChannelSetSync(h, TSyncType::Position, 100 * 8, &Fired::Proc, &fired);
+  float out[2 * 512];
+  for (int i = 0; i < 600; ++i) {
+    ASSERT_TRUE(lib.Render(out, 256));
+    ASSERT_TRUE(lib.ChannelSetPosition(h, 0));
+  }
+  // A stream freed and a sync removed after their fires, before the dispatch.
+  const TSyncHandle freed = lib.ChannelSetSync(h, TSyncType::Position, 300 * 8, &Fired::Proc, &fired);
+  const TStreamHandle g = lib.StreamCreateFile(AudioFixture("sweep_b_9001.wav"));
+  ASSERT_TRUE(lib.ChannelSetPosition(g, 8990 * 8));
+  const TSyncHandle gone = lib.ChannelSetSync(g, TSyncType::End, 0, &Fired::Proc, &fired);
+  ASSERT_TRUE(lib.ChannelPlay(g, false));
+  ASSERT_TRUE(lib.Render(out, 512));
+  ASSERT_TRUE(lib.StreamFree(h));
+  ASSERT_TRUE(lib.ChannelRemoveSync(g, gone));
+  EXPECT_TRUE(fired.events.empty());
+  lib.DispatchSyncs();
+  ASSERT_EQ(fired.events.size(), 603u);
+  EXPECT_EQ(std::count(fired.events.begin(), fired.events.end(), std::make_pair(pos, h)), 601);
+  EXPECT_EQ(fired.events[601], std::make_pair(freed, h));
+  EXPECT_EQ(fired.events[602], std::make_pair(gone, g));
 }
 
 TEST_F(Offline, SlidesAreLinearWhileDeclickRampsStayInvisible) {

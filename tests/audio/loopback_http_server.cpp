@@ -28,8 +28,27 @@ LoopbackHttpServer::LoopbackHttpServer(std::string body, size_t stallAfter)
 
 LoopbackHttpServer::~LoopbackHttpServer() {
   quit_ = true;
+  Release();
   thread_.join();
   ::close(listener_);
+}
+
+void LoopbackHttpServer::Hold() {
+  std::lock_guard<std::mutex> lock(holdMutex_);
+  hold_ = true;
+}
+
+bool LoopbackHttpServer::WaitUntilHeld(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(holdMutex_);
+  return holdChanged_.wait_for(lock, timeout, [&] { return holding_; });
+}
+
+void LoopbackHttpServer::Release() {
+  {
+    std::lock_guard<std::mutex> lock(holdMutex_);
+    hold_ = false;
+  }
+  holdChanged_.notify_all();
 }
 
 std::string LoopbackHttpServer::Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -55,6 +74,13 @@ void LoopbackHttpServer::Answer(int client) {
     const ssize_t n = ::recv(client, buf, sizeof buf, 0);
     if (n <= 0) return;
     request.append(buf, static_cast<size_t>(n));
+  }
+  {
+    std::unique_lock<std::mutex> lock(holdMutex_);
+    holding_ = hold_;
+    holdChanged_.notify_all();
+    holdChanged_.wait(lock, [&] { return !hold_; });
+    holding_ = false;
   }
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
                            std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n";

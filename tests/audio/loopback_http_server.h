@@ -1,9 +1,13 @@
 #pragma once
 // A one-file HTTP server on 127.0.0.1 for the network stream tests. It answers
 // every request with the body, or with its first stallAfter bytes and then
-// silence until it is destroyed (a server that stops sending).
+// silence until it is destroyed (a server that stops sending). While held, it
+// reads a request and answers only once released (a server slow to answer).
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +25,12 @@ class LoopbackHttpServer {
   std::string Origin() const;
   int Requests() const { return requests_; }
 
+  // Requests read from now on wait for Release before they are answered.
+  void Hold();
+  // Waits (at most timeout) until a request has been read and waits; false on timeout.
+  bool WaitUntilHeld(std::chrono::milliseconds timeout);
+  void Release();
+
  private:
   void Serve();
   void Answer(int client);
@@ -31,6 +41,10 @@ class LoopbackHttpServer {
   int port_ = 0;
   std::atomic<bool> quit_{false};
   std::atomic<int> requests_{0};
+  std::mutex holdMutex_;
+  std::condition_variable holdChanged_;
+  bool hold_ = false;
+  bool holding_ = false;  // a request waits for Release
   std::thread thread_;
 };
 

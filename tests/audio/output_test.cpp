@@ -1,12 +1,12 @@
 // Real-time output: the SDL device (disk driver) and the clocked null device,
-// and streams from an HTTP server on the loopback address.
+// devices that cannot be opened, streams from an HTTP server on the loopback
+// address, and a mixer that goes on while an operation runs long.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <thread>
 
 #include "tests/audio/engine_rig.h"
@@ -22,8 +22,8 @@ constexpr size_t kRamp = 300;
 bool RunUntilQueueEnd(EngineRig& rig, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
-    rig.window.WaitForNotice(50);
-    rig.window.Pump();
+    rig.window.WaitForNotice(std::chrono::milliseconds(50));
+    rig.Pump();
     if (!rig.events.empty() && rig.events.back() == "end") return true;
   }
   return false;
@@ -96,10 +96,70 @@ TEST(Output, FreeingAStreamWhoseServerStalledDoesNotHang) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(lib.ChannelIsActive(h), TChannelActivity::Stalled);
   EXPECT_EQ(lib.ChannelSetPosition(h, 0), false) << "network streams do not seek";
-  auto freed = std::async(std::launch::async, [&] { return lib.StreamFree(h); });
-  // The bound only keeps a hang from blocking the suite.
-  ASSERT_EQ(freed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-  EXPECT_TRUE(freed.get());
+  bool freed = false;
+  FinishesWithin(std::chrono::seconds(20), "freeing the stalled stream", [&] { freed = lib.StreamFree(h); });
+  EXPECT_TRUE(freed);
+}
+
+// The opener waits for the server's answer inside its operation, holding the
+// command lock; the mixer must not need it.
+TEST(Output, TheMixerGoesOnWhileAnOperationWaitsForTheNetwork) {
+  LoopbackHttpServer server(ReadFile(AudioFixture("sweep_a_12007.mp3")));
+  server.Hold();
+  const TFrames a = DecodeFile(AudioFixture("sweep_a_12007.wav"));
+  TAudioLibrary lib;
+  ASSERT_TRUE(lib.Init(kOfflineDevice, 44100));
+  const TStreamHandle h = lib.StreamCreateFile(AudioFixture("sweep_a_12007.wav"));
+  ASSERT_NE(h, 0u);
+  ASSERT_TRUE(lib.ChannelPlay(h, false));
+  TStreamHandle opened = 0;
+  std::thread opener([&] { opened = lib.StreamCreateUrl(server.Origin() + "/held.mp3"); });
+  const bool held = server.WaitUntilHeld(std::chrono::milliseconds(20000));
+  TFrames out;
+  int64_t position = -1;
+  if (held) {
+    FinishesWithin(std::chrono::seconds(20), "mixing during a long operation", [&] {
+      out = Render(lib, 6000);
+      position = lib.ChannelGetPosition(h);
+    });
+  }
+  server.Release();
+  opener.join();
+  ASSERT_TRUE(held) << "the request never reached the server";
+  EXPECT_EQ(CountDiffering(out, kRamp, a, kRamp, 6000 - kRamp), 0u);
+  EXPECT_EQ(position, 6000 * 8);
+  EXPECT_NE(opened, 0u);
+}
+
+// Nothing plays without a device, as before; the engine tells why.
+TEST(Output, ADeviceThatCannotBeOpenedIsReportedByTheEngine) {
+  const struct {
+    const char* what;
+    int device;
+    const char* driver;
+    const char* reason;
+  } cases[] = {
+      {"an SDL driver that does not exist", kDefaultDevice, "no_such_driver", "SDL has no audio driver: "},
+      {"a device number that does not exist", 7, "disk", "there is no device 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::setenv("SDL_AUDIODRIVER", c.driver, 1), 0);
+    TNoticeQueue window;
+    Tbassfader engine(window, c.device);
+    EXPECT_FALSE(engine.DeviceOpen());
+    const std::string prefix = "sound device " + std::to_string(c.device) + " cannot be opened: ";
+    EXPECT_EQ(engine.DeviceError().rfind(prefix, 0), 0u) << engine.DeviceError();
+    EXPECT_NE(engine.DeviceError().find(c.reason), std::string::npos) << engine.DeviceError();
+    EXPECT_EQ(engine.DeviceError().find('\n'), std::string::npos) << "one line";
+    EXPECT_FALSE(engine.Open(AudioFixture("sweep_a_12007.wav"), 0, true));
+    EXPECT_EQ(engine.GetStatus(), 0);
+  }
+  ASSERT_EQ(::setenv("SDL_AUDIODRIVER", "disk", 1), 0);
+  TNoticeQueue window;
+  Tbassfader engine(window, kNoSoundDevice);
+  EXPECT_TRUE(engine.DeviceOpen());
+  EXPECT_EQ(engine.DeviceError(), "");
 }
 
 }  // namespace

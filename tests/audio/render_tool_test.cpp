@@ -156,6 +156,7 @@ TEST(RenderTool, OutputNeverClobbersWhatIsNotItsOwn) {
   // last rename wins; neither exits 0 with the other's audio half-written.
   const std::string out = Quote(dir.File("shared.wav"));
   for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
     const std::string command = "(" + kTool + " " + out + " " + a + "; echo $? >'" + dir.File("s1") + "') & (" +
                                 kTool + " " + out + " " + b + "; echo $? >'" + dir.File("s2") + "') & wait";
     ASSERT_EQ(ExitStatus(std::system(command.c_str())), 0);
@@ -174,6 +175,7 @@ TEST(RenderTool, OutputNeverClobbersWhatIsNotItsOwn) {
   refused.push_back(dir.File("devlink.wav"));
   const size_t entries = Entries(dir.Path());
   for (const std::string& target : refused) {
+    SCOPED_TRACE(target);
     std::string err;
     EXPECT_EQ(RunTool(Quote(target) + " " + a, &err, &dir), 1) << target;
     EXPECT_NE(err.find("Cannot create file \"" + target + "\"."), std::string::npos) << err;

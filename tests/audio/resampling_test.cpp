@@ -50,6 +50,7 @@ TEST(Resampling, FlatToTwentyKilohertzWithoutAudibleAliases) {
   for (int rate : {48000, 96000}) {
     SCOPED_TRACE(rate);
     for (double hz : {1000.0, 15000.0, 19000.0, 20000.0}) {
+      SCOPED_TRACE(testing::Message() << hz << " Hz");
       const TFrames out = DecodeFile(ToneWav(dir, rate, hz));
       ASSERT_GE(FrameCount(out), 60000u);
       EXPECT_NEAR(LevelDb(out, 10000, 32768, hz), 0.0, 0.1) << hz << " Hz";
@@ -57,6 +58,7 @@ TEST(Resampling, FlatToTwentyKilohertzWithoutAudibleAliases) {
     // Above the output's Nyquist frequency a tone must vanish, not fold back.
     for (double hz : {22500.0, 23000.0, 24000.0}) {
       if (hz >= rate / 2) continue;
+      SCOPED_TRACE(testing::Message() << hz << " Hz");
       const TFrames out = DecodeFile(ToneWav(dir, rate, hz));
       ASSERT_GE(FrameCount(out), 60000u);
       EXPECT_LT(LevelDb(out, 10000, 32768, 44100 - hz), -100.0) << "alias of " << hz << " Hz";
@@ -157,7 +159,9 @@ TEST(Resampling, AnUndoneJoinGivesTheTrackItsOwnEnd) {
     TChainStart chain;
     chain.next = b;
     ASSERT_TRUE(lib.SetSyncChain(a, sync, chain));
-    if (undo) EXPECT_TRUE(lib.RemoveSyncChain(a, sync));
+    if (undo) {
+      EXPECT_TRUE(lib.RemoveSyncChain(a, sync));
+    }
     ASSERT_TRUE(lib.ChannelPlay(a, false));
     const TFrames out = Render(lib, n + 4000);
     // The de-click ramp of the first frames aside, the track is its decode up

@@ -10,39 +10,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "audio/vrl_bass_fader.h"
+#include "audio/vrl_notice_queue.h"
 #include "tools/vorlamp-render/vrl_wav_writer.h"
 
 namespace {
 
 constexpr size_t kChunkFrames = 1024;
-
-// Notices go straight into a queue that the render loop drains between chunks.
-class TNoticeQueue : public vrl::TNoticeTarget {
- public:
-  void PostTransitionNotice(const vrl::TransitionNotice& notice) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(notice);
-  }
-  bool Pop(vrl::TransitionNotice& notice) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.empty()) return false;
-    notice = queue_.front();
-    queue_.pop_front();
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  std::deque<vrl::TransitionNotice> queue_;
-};
 
 // The folder of this executable: its decoder folder lies beside it.
 std::string ProgramFolder(const char* argv0) {
@@ -123,7 +102,7 @@ int main(int argc, char** argv) {
   const std::string out = args[0];
   const std::vector<std::string> files(args.begin() + 1, args.end());
 
-  TNoticeQueue window;
+  vrl::TNoticeQueue window;
   vrl::Tbassfader engine(window, vrl::kOfflineDevice);
   constexpr size_t kNone = static_cast<size_t>(-1);
   size_t cursor = 0;
@@ -182,12 +161,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     lib.DispatchSyncs();
-    vrl::TransitionNotice notice;
-    bool handled = false;
-    while (window.Pop(notice)) {
-      notice.Engine->RunTransition(notice);
-      handled = true;
-    }
+    const bool handled = window.Pump(engine) > 0;
     if (handled || lib.AudibleCount() != 0) continue;
     if (resumeAt != kNone) {
       startFrom(std::exchange(resumeAt, kNone));
