@@ -318,7 +318,9 @@ TEST(WAVfile, ChunksBeforeTheFmtChunkAndDataSizesBeyondTheFile) {
     EXPECT_EQ(wav.SampleCount(), c.samples) << c.what;
     EXPECT_EQ(wav.HeaderSize(), c.headerSize) << c.what;
     EXPECT_DOUBLE_EQ(wav.Duration(), c.duration) << c.what;
-    if (c.valid) EXPECT_EQ(wav.ChannelMode(), "Stereo") << c.what;
+    if (c.valid) {
+      EXPECT_EQ(wav.ChannelMode(), "Stereo") << c.what;
+    }
   }
 }
 
