@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "metadata/formats/vrl_tag_locators.h"
+
 namespace vrl {
 
 namespace {
@@ -28,62 +30,39 @@ uint32_t SourceBits(TByteSource& source, uint64_t pos, unsigned n) {
 
 }  // namespace
 
-void TAACfile::Reset() {
-  fileSize_ = 0;
-  start_ = 0;
-  headerType_ = kUnknown;
-  profile_ = 0;
-  vbr_ = false;
-  frames_ = 0;
-  sampleRate_ = 0;
-  channels_ = 0;
-  bitRate_ = 0;
-}
-
-bool TAACfile::LoadFile(const std::string& path) {
-  TFileSource source;
-  if (!source.Open(path)) {
-    Reset();
-    return false;
-  }
-  return Load(source);
-}
-
-bool TAACfile::Load(TByteSource& source) {
-  Reset();
-  bool tagsRead = id3v2_.Load(source);
-  tagsRead = id3v1_.Load(source) && tagsRead;
-  tagsRead = ape_.Load(source) && tagsRead;
+bool TAACfile::Parse(TByteSource& source) {
+  const TID3v2Location id3v2 = LocateID3v2(source);
+  const bool tagsRead = id3v2.Readable && LocateID3v1(source).Readable && LocateAPE(source).Readable;
   if (!tagsRead) return false;
-  fileSize_ = source.Size();
-  start_ = static_cast<uint64_t>(std::max<int32_t>(id3v2_.Size(), 0));
+  info_.FileSize = source.Size();
+  info_.Start = id3v2.Size;
 
   uint8_t head[4] = {};
-  source.ReadAt(start_, head, sizeof head);
+  source.ReadAt(info_.Start, head, sizeof head);
   if (std::memcmp(head, "ADIF", 4) == 0) {
-    headerType_ = kADIF;
+    info_.HeaderType = kADIF;
     ReadADIF(source);
   } else if (head[0] == 0xFF && (head[1] & 0xF0) == 0xF0) {
-    headerType_ = kADTS;
+    info_.HeaderType = kADTS;
     ReadADTS(source);
   }
   return true;
 }
 
 void TAACfile::ReadADIF(TByteSource& source) {
-  uint64_t pos = start_ * 8 + 32;
+  uint64_t pos = info_.Start * 8 + 32;
   // The copyright-id flag, its 72-bit id when set, and two one-bit flags.
   pos += SourceBits(source, pos, 1) ? 75 : 3;
-  vbr_ = SourceBits(source, pos, 1) == 1;
-  bitRate_ = SourceBits(source, pos + 1, 23);
+  info_.VBR = SourceBits(source, pos, 1) == 1;
+  info_.BitRate = SourceBits(source, pos + 1, 23);
   // Bit rate, element count, buffer fullness (constant rate only), element tag.
-  pos += 1 + (vbr_ ? 31 : 51);
-  profile_ = static_cast<uint8_t>(SourceBits(source, pos, 2));
-  sampleRate_ = kSampleRates[SourceBits(source, pos + 2, 4)];
+  pos += 1 + (info_.VBR ? 31 : 51);
+  info_.Profile = static_cast<uint8_t>(SourceBits(source, pos, 2));
+  info_.SampleRate = kSampleRates[SourceBits(source, pos + 2, 4)];
   pos += 6;
   uint32_t channels = SourceBits(source, pos, 4) + SourceBits(source, pos + 4, 4) +
                       SourceBits(source, pos + 8, 4) + SourceBits(source, pos + 12, 2);
-  channels_ = static_cast<uint8_t>(channels);
+  info_.Channels = static_cast<uint8_t>(channels);
 }
 
 // The frame length stands 30 bits into every ADTS header: the MPEG-4 header
@@ -93,25 +72,25 @@ void TAACfile::ReadADTS(TByteSource& source) {
   uint64_t bytes = 0;
   for (;;) {
     uint8_t h[12] = {};  // the 7-byte header and room for the 4-byte reads
-    source.ReadAt(start_ + bytes, h, 7);
+    source.ReadAt(info_.Start + bytes, h, 7);
     if (Bits(h, 0, 12) != 0xFFF) break;
-    ++frames_;
-    profile_ = static_cast<uint8_t>(Bits(h, 16, 2));
-    sampleRate_ = kSampleRates[Bits(h, 18, 4)];
-    channels_ = static_cast<uint8_t>(Bits(h, 23, 3));
+    ++info_.Frames;
+    info_.Profile = static_cast<uint8_t>(Bits(h, 16, 2));
+    info_.SampleRate = kSampleRates[Bits(h, 18, 4)];
+    info_.Channels = static_cast<uint8_t>(Bits(h, 23, 3));
     uint32_t length = Bits(h, 30, 13);
-    vbr_ = Bits(h, 43, 11) == kVariableFullness;
+    info_.VBR = Bits(h, 43, 11) == kVariableFullness;
     bytes += length;
-    if (!vbr_ || length == 0 || start_ + bytes >= fileSize_) break;
+    if (!info_.VBR || length == 0 || info_.Start + bytes >= info_.FileSize) break;
   }
-  if (frames_ == 0) return;
-  double rate = double(bytes) * 8 / 1024 / frames_ * sampleRate_;
-  bitRate_ = rate >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(std::nearbyint(rate));
+  if (info_.Frames == 0) return;
+  double rate = double(bytes) * 8 / 1024 / info_.Frames * info_.SampleRate;
+  info_.BitRate = rate >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(std::nearbyint(rate));
 }
 
 double TAACfile::Duration() const {
-  if (bitRate_ == 0) return 0;
-  return double(fileSize_ - std::min(start_, fileSize_)) * 8 / bitRate_;
+  if (info_.BitRate == 0) return 0;
+  return double(info_.FileSize - std::min(info_.Start, info_.FileSize)) * 8 / info_.BitRate;
 }
 
 }  // namespace vrl

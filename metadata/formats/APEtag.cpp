@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "metadata/formats/vrl_tag_locators.h"
+
 namespace vrl {
 
 namespace {
 
-constexpr size_t kFooterSize = 32;
-constexpr uint64_t kID3v1Size = 128;
 // A key longer than this is kept cut; APEv2 keys have at most 255 characters.
 constexpr size_t kMaxKeyKept = 1024;
 
@@ -65,23 +65,12 @@ bool TAPETag::LoadFile(const std::string& path) {
 
 bool TAPETag::Load(TByteSource& source) {
   Reset();
-  const uint64_t fileSize = source.Size();
-  uint64_t shift = 0;
-  char id3[3];
-  if (fileSize > kID3v1Size && source.ReadAt(fileSize - kID3v1Size, id3, 3) == 3 &&
-      std::memcmp(id3, "TAG", 3) == 0)
-    shift = kID3v1Size;
-  if (fileSize <= shift + kFooterSize) return false;
-  const uint64_t tagEnd = fileSize - shift;
-  uint8_t footer[kFooterSize];
-  if (source.ReadAt(tagEnd - kFooterSize, footer, kFooterSize) != kFooterSize) return false;
-  if (std::memcmp(footer, "APETAGEX", 8) != 0) return true;
-
+  const TAPELocation loc = LocateAPE(source);
+  if (!loc.Exists) return loc.Readable;
   exists_ = true;
-  const uint32_t tagSize = GetU32LE(footer + 12);
-  size_ = static_cast<int32_t>(tagSize);
+  size_ = static_cast<int32_t>(loc.Size);
   // A size reaching before the start of the file leaves the item list empty.
-  if (tagSize <= tagEnd) ReadItems(source, tagEnd - tagSize, GetU32LE(footer + 16));
+  if (loc.Size <= loc.TagEnd) ReadItems(source, loc.TagEnd - loc.Size, loc.ItemCount);
   return true;
 }
 

@@ -10,38 +10,42 @@
 #include <cstdint>
 #include <string>
 
-#include "metadata/formats/ID3v2.h"
-#include "metadata/vrl_byte_source.h"
+#include "metadata/formats/vrl_stream_reader.h"
 
 namespace vrl {
 
-class TFLACfile {
+struct TFLACInfo {
+  uint64_t FileSize = 0;
+  bool Marker = false;  // the stream begins with "fLaC"
+  uint64_t Samples = 0;  // the full 36-bit count
+  uint32_t SampleRate = 0;
+  uint8_t Channels = 0;
+  uint8_t BitsPerSample = 0;
+  uint64_t AudioOffset = 0;  // where the metadata walk ended
+  std::string Title, Artist, Album, TrackString, Date, Genre, Comment, Url, EncodedBy;
+  bool operator==(const TFLACInfo&) const = default;
+};
+
+class TFLACfile : public TStreamReader<TFLACInfo> {
  public:
-  TFLACfile() { Reset(); }
+  uint64_t FileSize() const { return info_.FileSize; }
+  uint64_t Samples() const { return info_.Samples; }  // the full 36-bit count
+  uint32_t SampleRate() const { return info_.SampleRate; }
+  uint8_t Channels() const { return info_.Channels; }
+  uint8_t BitsPerSample() const { return info_.BitsPerSample; }
+  uint64_t AudioOffset() const { return info_.AudioOffset; }  // where the metadata walk ended
 
-  // True when the stream is valid after the walk (see Valid).
-  bool Load(TByteSource& source);
-  // Opens the file and calls Load; false when it cannot be opened.
-  bool LoadFile(const std::string& path);
-
-  uint64_t FileSize() const { return fileSize_; }
-  uint64_t Samples() const { return samples_; }  // the full 36-bit count
-  uint32_t SampleRate() const { return sampleRate_; }
-  uint8_t Channels() const { return channels_; }
-  uint8_t BitsPerSample() const { return bitsPerSample_; }
-  uint64_t AudioOffset() const { return audioOffset_; }  // where the metadata walk ended
-
-  const std::string& Title() const { return title_; }
-  const std::string& Artist() const { return artist_; }
-  const std::string& Album() const { return album_; }
-  const std::string& TrackString() const { return trackString_; }  // "TRACKNUMBER" as stored
+  const std::string& Title() const { return info_.Title; }
+  const std::string& Artist() const { return info_.Artist; }
+  const std::string& Album() const { return info_.Album; }
+  const std::string& TrackString() const { return info_.TrackString; }  // "TRACKNUMBER" as stored
   // "TRACKNUMBER" as a number from 0 to 255 (ParseTrackNumber).
   uint8_t Track() const;
-  const std::string& Date() const { return date_; }
-  const std::string& Genre() const { return genre_; }
-  const std::string& Comment() const { return comment_; }
-  const std::string& Url() const { return url_; }  // "URL" or "WWW", whichever comes first
-  const std::string& EncodedBy() const { return encodedBy_; }
+  const std::string& Date() const { return info_.Date; }
+  const std::string& Genre() const { return info_.Genre; }
+  const std::string& Comment() const { return info_.Comment; }
+  const std::string& Url() const { return info_.Url; }  // "URL" or "WWW", whichever comes first
+  const std::string& EncodedBy() const { return info_.EncodedBy; }
 
   // "fLaC", and a sample rate, channels, bits per sample and samples above 0.
   bool Valid() const;
@@ -51,20 +55,11 @@ class TFLACfile {
   std::string ChannelMode() const;
 
  private:
-  void Reset();
-  void WalkBlocks(TByteSource& source, uint64_t position, bool last);
-  void ReadComments(TByteSource& source, uint64_t start, uint64_t end);
-
-  TID3v2 id3v2_;
-  uint64_t fileSize_ = 0;
-  bool marker_ = false;
-  uint64_t samples_ = 0;
-  uint32_t sampleRate_ = 0;
-  uint8_t channels_ = 0;
-  uint8_t bitsPerSample_ = 0;
-  uint64_t audioOffset_ = 0;
-  std::string title_, artist_, album_, trackString_, date_, genre_, comment_, url_, encodedBy_;
-  uint32_t seen_ = 0;  // one bit per comment field already filled
+  // Load is true when the stream is valid after the walk (see Valid).
+  bool Parse(TByteSource& source) override;
+  // seen: one bit per comment field already filled, across all comment blocks.
+  void WalkBlocks(TByteSource& source, uint64_t position, bool last, uint32_t& seen);
+  void ReadComments(TByteSource& source, uint64_t start, uint64_t end, uint32_t& seen);
 };
 
 }  // namespace vrl

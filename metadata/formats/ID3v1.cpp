@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstring>
-#include <optional>
 
+#include "metadata/formats/vrl_tag_locators.h"
 #include "platform/text/vrl_text.h"
 
 namespace vrl {
@@ -34,9 +34,6 @@ constexpr std::array<std::string_view, kID3v1GenreCount> kGenres = {
     "Black Metal", "Crossover", "Contemporary Christian", "Christian Rock", "Merengue", "Salsa",
     "Thrash Metal", "Anime", "JPop", "Synthpop"};
 
-constexpr size_t kTagSize = 128;
-constexpr size_t kLyricsFooterSize = 15;  // six-digit size + "LYRICS200"
-
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string_view TrimRight(std::string_view s) {
@@ -54,21 +51,6 @@ std::string Field(const uint8_t* p, size_t n) {
   return Cp1252ToUtf8(TrimRight(std::string_view(reinterpret_cast<const char*>(p), n)));
 }
 
-// A decimal number filling the whole text: leading blanks and a sign allowed.
-std::optional<int32_t> ParseDecimal(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  if (i == s.size()) return std::nullopt;
-  int32_t value = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    value = value * 10 + (s[i] - '0');  // at most six digits: no overflow
-  }
-  return negative ? -value : value;
-}
-
 }  // namespace
 
 std::string_view ID3v1GenreName(unsigned index) {
@@ -78,9 +60,10 @@ std::string_view ID3v1GenreName(unsigned index) {
 void TID3v1::Reset() { *this = TID3v1(); }
 
 uint32_t TID3v1::TotalSize() const {
-  uint32_t size = exists_ ? kTagSize : 0;
-  if (lyricsSize_ > 0) size += static_cast<uint32_t>(lyricsSize_) + kLyricsFooterSize;
-  return size;
+  TID3v1Location loc;
+  loc.Exists = exists_;
+  loc.LyricsSize = lyricsSize_;
+  return loc.TotalSize();
 }
 
 bool TID3v1::LoadFile(const std::string& path) {
@@ -91,13 +74,13 @@ bool TID3v1::LoadFile(const std::string& path) {
 
 bool TID3v1::Load(TByteSource& source) {
   Reset();
-  const uint64_t size = source.Size();
-  uint8_t tag[kTagSize] = {};
-  const uint64_t tagPos = size >= kTagSize ? size - kTagSize : 0;
-  const size_t want = size >= kTagSize ? kTagSize : static_cast<size_t>(size);
-  if (source.ReadAt(tagPos, tag, want) != want) return false;
-  if (std::memcmp(tag, "TAG", 3) == 0) ParseTag(tag);
-  return ReadLyrics3(source, exists_ ? tagPos : size);
+  const TID3v1Location loc = LocateID3v1(source);
+  if (loc.Exists) ParseTag(loc.Tag.data());
+  if (loc.LyricsSize > 0) {
+    lyricsSize_ = loc.LyricsSize;
+    WalkLyrics3Fields(source, loc.LyricsStart + 11);  // behind "LYRICSBEGIN"
+  }
+  return loc.Readable;
 }
 
 void TID3v1::ParseTag(const uint8_t* tag) {
@@ -120,27 +103,6 @@ void TID3v1::ParseTag(const uint8_t* tag) {
   genreID_ = tag[127];
 }
 
-bool TID3v1::ReadLyrics3(TByteSource& source, uint64_t blockEnd) {
-  if (blockEnd < kLyricsFooterSize) return true;
-  char footer[kLyricsFooterSize];
-  if (source.ReadAt(blockEnd - kLyricsFooterSize, footer, sizeof footer) != sizeof footer) return false;
-  if (std::memcmp(footer + 6, "LYRICS200", 9) != 0) return true;
-
-  const int32_t stated = ParseDecimal(std::string_view(footer, 6)).value_or(0);
-  if (stated <= 0) return true;
-  // The block cannot begin before the file does.
-  if (static_cast<uint64_t>(stated) > blockEnd - kLyricsFooterSize) return true;
-  const uint64_t start = blockEnd - kLyricsFooterSize - static_cast<uint64_t>(stated);
-  char begin[11];
-  if (source.ReadAt(start, begin, sizeof begin) != sizeof begin ||
-      std::memcmp(begin, "LYRICSBEGIN", 11) != 0)
-    return true;
-
-  lyricsSize_ = stated;
-  WalkLyrics3Fields(source, start + sizeof begin);
-  return true;
-}
-
 // Fields are a three-letter name, a five-digit length and the value. There is
 // no field count: after the last field the "length" comes from the footer's
 // digits and "LY", which is not a number, and the walk stops. Every step
@@ -149,7 +111,7 @@ void TID3v1::WalkLyrics3Fields(TByteSource& source, uint64_t pos) {
   for (;;) {
     char head[8];
     if (source.ReadAt(pos, head, sizeof head) != sizeof head) return;
-    const int32_t length = ParseDecimal(std::string_view(head + 3, 5)).value_or(-1);
+    const int32_t length = ParseLyrics3Number(std::string_view(head + 3, 5)).value_or(-1);
     if (length < 0) return;
     std::string value(static_cast<size_t>(length), '\0');
     if (source.ReadAt(pos + sizeof head, value.data(), value.size()) != value.size()) return;

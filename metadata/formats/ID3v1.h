@@ -60,7 +60,6 @@ class TID3v1 {
 
  private:
   void ParseTag(const uint8_t* tag);
-  bool ReadLyrics3(TByteSource& source, uint64_t blockEnd);
   void WalkLyrics3Fields(TByteSource& source, uint64_t pos);
 
   bool exists_ = false;

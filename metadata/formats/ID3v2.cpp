@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "metadata/formats/vrl_tag_locators.h"
 #include "metadata/vrl_tag_text.h"
 #include "platform/text/vrl_text.h"
 
@@ -80,26 +81,16 @@ bool TID3v2::LoadFile(const std::string& path) {
 
 bool TID3v2::Load(TByteSource& source) {
   Reset();
-  const uint64_t fileSize = source.Size();
-  uint8_t h[kHeaderSize];
-  if (fileSize < kHeaderSize || source.ReadAt(0, h, kHeaderSize) != kHeaderSize) return false;
-  if (std::memcmp(h, "ID3", 3) != 0) return true;
-
-  exists_ = true;
-  version_ = h[3];
-  // The top bits of the size bytes are not masked: a size no writer could
-  // make exceeds the file and counts as no size at all.
-  uint64_t total = (uint64_t{h[6]} << 21) + (uint64_t{h[7]} << 14) + (uint64_t{h[8]} << 7) + h[9] +
-                   kHeaderSize;
-  if (h[5] & 0x10) total += kHeaderSize;  // footer
-  size_ = total > fileSize ? 0 : static_cast<int32_t>(total);
-
+  const TID3v2Location loc = LocateID3v2(source);
+  exists_ = loc.Exists;
+  version_ = loc.Version;
+  size_ = static_cast<int32_t>(loc.Size);
   if (version_ == 2 && size_ > 0) {
     RawValues raw;
     ReadFrames(source, static_cast<uint64_t>(size_), raw);
     DeriveValues(raw);
   }
-  return true;
+  return loc.Readable;
 }
 
 // Keeps the raw value of each frame of interest whose encoding is 0 or 1; a

@@ -97,43 +97,24 @@ std::string Prefix4(const std::string& s) { return s.substr(0, 4); }
 
 }  // namespace
 
-void TMPEGaudio::Reset() {
-  id3v1_.Reset();
-  id3v2_.Reset();
-  fileLength_ = 0;
-  frame_ = TMPEGFrame{};
-  vbr_ = TMPEGVBR{};
-  vendorID_.clear();
-  audioStart_ = 0;
-  audioEnd_ = 0;
-}
-
-bool TMPEGaudio::LoadFile(const std::string& path) {
-  TFileSource source;
-  if (!source.Open(path)) {
-    Reset();
-    return false;
-  }
-  return Load(source);
-}
-
-bool TMPEGaudio::Load(TByteSource& source) {
-  Reset();
+bool TMPEGaudio::Parse(TByteSource& source) {
   bool ok = true;
-  bool haveID3v2 = id3v2_.Load(source);
-  bool haveID3v1 = id3v1_.Load(source);
-  if (haveID3v2 && haveID3v1) ok = Scan(source);
-  if (!frame_.Found) Reset();
+  const TID3v2Location id3v2 = LocateID3v2(source);
+  const TID3v1Location id3v1 = LocateID3v1(source);
+  info_.ID3v2Size = id3v2.Size;
+  if (id3v2.Readable && id3v1.Readable) ok = Scan(source, id3v1);
+  if (!info_.Frame.Found) info_ = {};
   return ok;
 }
 
-bool TMPEGaudio::Scan(TByteSource& source) {
-  fileLength_ = source.Size();
-  uint64_t offset = static_cast<uint64_t>(std::max<int32_t>(id3v2_.Size(), 0));
+bool TMPEGaudio::Scan(TByteSource& source, const TID3v1Location& id3v1) {
+  TMPEGaudioInfo& i = info_;
+  i.FileLength = source.Size();
+  uint64_t offset = i.ID3v2Size;
   size_t got = 0;
   if (!ReadBlock(source, offset, got)) return false;
   bool found = SearchFrame();
-  SearchVendor(found ? 5u * frame_.Size : 0u);
+  SearchVendor(found ? 5u * i.Frame.Size : 0u);
   while (!found && got == kBlockSize) {
     offset += kBlockSize;
     if (!ReadBlock(source, offset, got)) return false;
@@ -141,20 +122,20 @@ bool TMPEGaudio::Scan(TByteSource& source) {
   }
   if (!found) return true;
 
-  frame_.Position += offset;
-  audioStart_ = frame_.Position;
-  uint64_t tags = id3v1_.TotalSize();
-  audioEnd_ = fileLength_ > tags ? fileLength_ - tags : 0;
+  i.Frame.Position += offset;
+  i.AudioStart = i.Frame.Position;
+  uint64_t tags = id3v1.TotalSize();
+  i.AudioEnd = i.FileLength > tags ? i.FileLength - tags : 0;
 
-  if (vendorID_.empty()) {
+  if (i.VendorID.empty()) {
     // The block that ends where the ID3v1 tag begins; bytes before the start
     // of the file count as zero.
-    uint64_t end = fileLength_ - std::min<uint64_t>(fileLength_, id3v1_.Exists() ? 128 : 0);
+    uint64_t end = i.FileLength - std::min<uint64_t>(i.FileLength, id3v1.Exists ? 128 : 0);
     block_.fill(0);
     uint64_t first = end > kBlockSize ? end - kBlockSize : 0;
     size_t want = static_cast<size_t>(end - first);
     if (source.ReadAt(first, block_.data() + (kBlockSize - want), want) != want) return false;
-    SearchVendor(5u * frame_.Size);
+    SearchVendor(5u * i.Frame.Size);
   }
   return true;
 }
@@ -162,7 +143,7 @@ bool TMPEGaudio::Scan(TByteSource& source) {
 bool TMPEGaudio::ReadBlock(TByteSource& source, uint64_t offset, size_t& got) {
   block_.fill(0);
   got = source.ReadAt(offset, block_.data(), kBlockSize);
-  uint64_t available = offset < fileLength_ ? fileLength_ - offset : 0;
+  uint64_t available = offset < info_.FileLength ? info_.FileLength - offset : 0;
   return got == std::min<uint64_t>(kBlockSize, available);
 }
 
@@ -178,7 +159,7 @@ bool TMPEGaudio::SearchFrame() {
     f.Position = p;
     f.Size = static_cast<uint16_t>(length);
     f.Xing = std::all_of(h + 4, h + 10, [](uint8_t b) { return b == 0; });
-    frame_ = f;
+    info_.Frame = f;
     ReadVBR(p + VBRHeaderOffset(f), p + kVBRIOffset);
     return true;
   }
@@ -188,28 +169,29 @@ bool TMPEGaudio::SearchFrame() {
 // The Xing fields are each present only when the flag word says so; the
 // encoder's 8-byte vendor text follows the fields present.
 void TMPEGaudio::ReadVBR(size_t xingAt, size_t vbriAt) {
-  vbr_ = TMPEGVBR{};
+  TMPEGVBR& v = info_.VBR;
+  v = {};
   const uint8_t* q = block_.data() + xingAt;
   if (std::memcmp(q, "Xing", 4) == 0) {
-    vbr_.Found = true;
-    vbr_.ID = "Xing";
+    v.Found = true;
+    v.ID = "Xing";
     uint32_t flags = GetU32BE(q + 4);
     const uint8_t* p = q + 8;
-    if (flags & 1) vbr_.Frames = static_cast<int32_t>(GetU32BE(p)), p += 4;
-    if (flags & 2) vbr_.Bytes = static_cast<int32_t>(GetU32BE(p)), vbr_.BytesKnown = true, p += 4;
+    if (flags & 1) v.Frames = static_cast<int32_t>(GetU32BE(p)), p += 4;
+    if (flags & 2) v.Bytes = static_cast<int32_t>(GetU32BE(p)), v.BytesKnown = true, p += 4;
     if (flags & 4) p += 100;
-    if (flags & 8) vbr_.Scale = p[3], p += 4;
-    vbr_.VendorID.assign(reinterpret_cast<const char*>(p), 8);
+    if (flags & 8) v.Scale = p[3], p += 4;
+    v.VendorID.assign(reinterpret_cast<const char*>(p), 8);
     return;
   }
   q = block_.data() + vbriAt;
   if (std::memcmp(q, "VBRI", 4) == 0) {
-    vbr_.Found = true;
-    vbr_.ID = "VBRI";
-    vbr_.Scale = q[9];
-    vbr_.Bytes = static_cast<int32_t>(GetU32BE(q + 10));
-    vbr_.BytesKnown = true;
-    vbr_.Frames = static_cast<int32_t>(GetU32BE(q + 14));
+    v.Found = true;
+    v.ID = "VBRI";
+    v.Scale = q[9];
+    v.Bytes = static_cast<int32_t>(GetU32BE(q + 10));
+    v.BytesKnown = true;
+    v.Frames = static_cast<int32_t>(GetU32BE(q + 14));
   }
 }
 
@@ -220,64 +202,65 @@ void TMPEGaudio::SearchVendor(size_t searchLength) {
   for (size_t i = 0; i <= searchLength; ++i) {
     const char* at = reinterpret_cast<const char*>(block_.data() + kBlockSize - 8 - i);
     if (std::memcmp(at, "LAME", 4) == 0) {
-      vendorID_.assign(at, 8);
+      info_.VendorID.assign(at, 8);
       return;
     }
     if (std::memcmp(at, "GOGO", 4) == 0) {
-      vendorID_ = "GOGO";
+      info_.VendorID = "GOGO";
       return;
     }
   }
 }
 
 int32_t TMPEGaudio::VBRBytes() const {
-  if (vbr_.BytesKnown) return vbr_.Bytes;
+  if (info_.VBR.BytesKnown) return info_.VBR.Bytes;
   // Without a byte count the stream's own size stands in for it.
-  uint64_t size = audioEnd_ > audioStart_ ? audioEnd_ - audioStart_ : 0;
+  uint64_t size = info_.AudioEnd > info_.AudioStart ? info_.AudioEnd - info_.AudioStart : 0;
   return static_cast<int32_t>(std::min<uint64_t>(size, INT32_MAX));
 }
 
 uint16_t TMPEGaudio::BitRate() const {
-  if (!frame_.Found) return 0;
-  if (!vbr_.Found || vbr_.Frames <= 0) return TableBitRate(frame_);
-  double perFrame = double(VBRBytes()) / vbr_.Frames - PaddingBytes(frame_);
-  double rate = perFrame * TableSampleRate(frame_) / Coefficient(frame_) / 1000;
+  if (!info_.Frame.Found) return 0;
+  if (!info_.VBR.Found || info_.VBR.Frames <= 0) return TableBitRate(info_.Frame);
+  double perFrame = double(VBRBytes()) / info_.VBR.Frames - PaddingBytes(info_.Frame);
+  double rate = perFrame * TableSampleRate(info_.Frame) / Coefficient(info_.Frame) / 1000;
   if (!(rate > 0)) return 0;
   // Kept in 16 bits.
   return static_cast<uint16_t>(static_cast<int64_t>(std::nearbyint(std::min(rate, 1e9))));
 }
 
-uint16_t TMPEGaudio::SampleRate() const { return frame_.Found ? TableSampleRate(frame_) : 0; }
+uint16_t TMPEGaudio::SampleRate() const { return info_.Frame.Found ? TableSampleRate(info_.Frame) : 0; }
 
 double TMPEGaudio::Duration() const {
-  if (!frame_.Found) return 0;
-  uint16_t rate = TableSampleRate(frame_);
-  if (vbr_.Found && vbr_.Frames > 0) return rate ? double(vbr_.Frames) * Coefficient(frame_) * 8 / rate : 0;
-  uint16_t bitRate = TableBitRate(frame_);
-  if (bitRate == 0 || audioEnd_ <= audioStart_) return 0;
-  return double(audioEnd_ - audioStart_) * 8 / (double(bitRate) * 1000);
+  const TMPEGaudioInfo& i = info_;
+  if (!i.Frame.Found) return 0;
+  uint16_t rate = TableSampleRate(i.Frame);
+  if (i.VBR.Found && i.VBR.Frames > 0) return rate ? double(i.VBR.Frames) * Coefficient(i.Frame) * 8 / rate : 0;
+  uint16_t bitRate = TableBitRate(i.Frame);
+  if (bitRate == 0 || i.AudioEnd <= i.AudioStart) return 0;
+  return double(i.AudioEnd - i.AudioStart) * 8 / (double(bitRate) * 1000);
 }
 
 std::string TMPEGaudio::ChannelMode() const {
-  return frame_.Found ? kModeNames[std::min<uint8_t>(frame_.ModeID, 4)] : kModeNames[4];
+  return info_.Frame.Found ? kModeNames[std::min<uint8_t>(info_.Frame.ModeID, 4)] : kModeNames[4];
 }
 
 int TMPEGaudio::EncoderID() const {
-  if (!frame_.Found) return 0;
-  std::string s = Prefix4(vendorID_);
+  if (!info_.Frame.Found) return 0;
+  std::string s = Prefix4(info_.VendorID);
   int id;
-  if (vbr_.Found) {
-    std::string v = Prefix4(vbr_.VendorID);
+  if (info_.VBR.Found) {
+    std::string v = Prefix4(info_.VBR.VendorID);
     id = 0;
     if (v == "LAME") id = 3;
     if (v == "GOGO") id = 5;
     if (v == "MPGE") id = 5;
-    if (vbr_.ID == "Xing" && v != "LAME" && v != "GOGO" && v != "MPGE") id = 1;
-    if (vbr_.ID == "VBRI") id = 2;
+    if (info_.VBR.ID == "Xing" && v != "LAME" && v != "GOGO" && v != "MPGE") id = 1;
+    if (info_.VBR.ID == "VBRI") id = 2;
     if (s == "LAME") id = 3;
     return id;
   }
-  const TMPEGFrame& f = frame_;
+  const TMPEGFrame& f = info_.Frame;
   id = 2;
   if (f.OriginalBit && f.ProtectionBit) id = 3;
   if (TableBitRate(f) <= 160 && f.ModeID == 0) id = 4;
@@ -294,7 +277,7 @@ std::string TMPEGaudio::Encoder() const {
   int id = EncoderID();
   std::string text = kEncoderNames[id];
   if (id != 3) return text;
-  const std::string& source = vendorID_.empty() ? vbr_.VendorID : vendorID_;
+  const std::string& source = info_.VendorID.empty() ? info_.VBR.VendorID : info_.VendorID;
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
   if (source.size() >= 8 && digit(source[4]) && source[5] == '.' && digit(source[6]) && digit(source[7]))
     text.append(" ").append(source, 4, 4);

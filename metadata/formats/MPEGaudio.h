@@ -9,9 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "metadata/formats/ID3v1.h"
-#include "metadata/formats/ID3v2.h"
-#include "metadata/vrl_byte_source.h"
+#include "metadata/formats/vrl_stream_reader.h"
+#include "metadata/formats/vrl_tag_locators.h"
 
 namespace vrl {
 
@@ -34,6 +33,7 @@ struct TMPEGFrame {
   bool CopyrightBit = false;
   bool OriginalBit = false;
   uint8_t EmphasisID = 2;
+  bool operator==(const TMPEGFrame&) const = default;
 };
 
 // A Xing or VBRI header found in the first frame.
@@ -45,30 +45,33 @@ struct TMPEGVBR {
   bool BytesKnown = false;  // a Xing header may leave the byte count out
   uint8_t Scale = 0;
   std::string VendorID;  // 8 bytes after the Xing fields, zero bytes included
+  bool operator==(const TMPEGVBR&) const = default;
 };
 
-class TMPEGaudio {
+struct TMPEGaudioInfo {
+  uint64_t FileLength = 0;
+  TMPEGFrame Frame;
+  TMPEGVBR VBR;
+  std::string VendorID;  // "LAME" + 4 bytes, "GOGO" or empty
+  uint64_t AudioStart = 0;
+  uint64_t AudioEnd = 0;  // the file length less the ID3v1 tag and a Lyrics3 block
+  uint32_t ID3v2Size = 0;  // bytes of the ID3v2 tag in front of the audio
+  bool operator==(const TMPEGaudioInfo&) const = default;
+};
+
+class TMPEGaudio : public TStreamReader<TMPEGaudioInfo> {
  public:
   // Bytes read at a time; frame starts 0 to kMaxFrameStart of a block are tried.
   static constexpr size_t kBlockSize = 3458;
   static constexpr size_t kMaxFrameStart = 1729;
 
-  TMPEGaudio() { Reset(); }
-
-  // True when the source could be read, also when no frame was found (then
-  // the results are those of a reset reader); false on a read error.
-  bool Load(TByteSource& source);
-  // Opens the file and calls Load; false when it cannot be opened.
-  bool LoadFile(const std::string& path);
-
-  uint64_t FileLength() const { return fileLength_; }
-  const TMPEGFrame& Frame() const { return frame_; }
-  const TMPEGVBR& VBR() const { return vbr_; }
-  const std::string& VendorID() const { return vendorID_; }  // "LAME" + 4 bytes, "GOGO" or empty
-  uint64_t AudioStart() const { return audioStart_; }
-  uint64_t AudioEnd() const { return audioEnd_; }
-  const TID3v1& ID3v1() const { return id3v1_; }
-  const TID3v2& ID3v2() const { return id3v2_; }
+  uint64_t FileLength() const { return info_.FileLength; }
+  const TMPEGFrame& Frame() const { return info_.Frame; }
+  const TMPEGVBR& VBR() const { return info_.VBR; }
+  const std::string& VendorID() const { return info_.VendorID; }  // "LAME" + 4 bytes, "GOGO" or empty
+  uint64_t AudioStart() const { return info_.AudioStart; }
+  uint64_t AudioEnd() const { return info_.AudioEnd; }
+  uint32_t ID3v2Size() const { return info_.ID3v2Size; }
 
   uint16_t BitRate() const;     // kbit/s
   uint16_t SampleRate() const;  // Hz
@@ -83,8 +86,10 @@ class TMPEGaudio {
  private:
   using Block = std::array<uint8_t, kBlockSize + 4>;  // zero tail for the look-ahead
 
-  void Reset();
-  bool Scan(TByteSource& source);
+  // Load is true when the source could be read, also when no frame was found
+  // (then the results are those of a reset reader); false on a read error.
+  bool Parse(TByteSource& source) override;
+  bool Scan(TByteSource& source, const TID3v1Location& id3v1);
   // Reads kBlockSize bytes at offset (zero past the end); false on a read error.
   bool ReadBlock(TByteSource& source, uint64_t offset, size_t& got);
   bool SearchFrame();
@@ -93,15 +98,7 @@ class TMPEGaudio {
   void SearchVendor(size_t searchLength);
   int32_t VBRBytes() const;
 
-  TID3v1 id3v1_;
-  TID3v2 id3v2_;
-  uint64_t fileLength_ = 0;
-  TMPEGFrame frame_;
-  TMPEGVBR vbr_;
-  std::string vendorID_;
-  uint64_t audioStart_ = 0;
-  uint64_t audioEnd_ = 0;
-  Block block_{};
+  Block block_{};  // the block being searched
 };
 
 }  // namespace vrl

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "metadata/formats/vrl_tag_locators.h"
+
 namespace vrl {
 
 namespace {
@@ -13,67 +15,41 @@ constexpr uint16_t kFlag8Bit = 1, kFlag24Bit = 8;
 
 }  // namespace
 
-void TMonkey::Reset() {
-  fileSize_ = 0;
-  tagSize_ = 0;
-  version_ = 0;
-  compressionLevel_ = 0;
-  formatFlags_ = 0;
-  blocksPerFrame_ = 0;
-  finalFrameBlocks_ = 0;
-  totalFrames_ = 0;
-  channels_ = 0;
-  bitsPerSample_ = 0;
-  sampleRate_ = 0;
-  totalSamples_ = 0;
-}
+bool TMonkey::Parse(TByteSource& source) {
+  const TID3v2Location id3v2 = LocateID3v2(source);
+  const TAPELocation ape = LocateAPE(source);
+  info_.TagSize = (LocateID3v1(source).Exists ? 128 : 0) + uint64_t{id3v2.Size} +
+                  (ape.Exists ? static_cast<uint64_t>(std::max(static_cast<int32_t>(ape.Size), 0)) : 0);
+  info_.FileSize = source.Size();
 
-bool TMonkey::LoadFile(const std::string& path) {
-  TFileSource source;
-  if (!source.Open(path)) {
-    Reset();
-    return false;
-  }
-  return Load(source);
-}
-
-bool TMonkey::Load(TByteSource& source) {
-  Reset();
-  id3v2_.Load(source);
-  id3v1_.Load(source);
-  ape_.Load(source);
-  uint64_t id3v2Size = id3v2_.Exists() ? static_cast<uint64_t>(std::max<int32_t>(id3v2_.Size(), 0)) : 0;
-  tagSize_ = (id3v1_.Exists() ? 128 : 0) + id3v2Size +
-             (ape_.Exists() ? static_cast<uint64_t>(std::max<int32_t>(ape_.Size(), 0)) : 0);
-  fileSize_ = source.Size();
-
-  TByteCursor c(source, id3v2Size);
+  TByteCursor c(source, id3v2.Size);
   uint8_t id[4];
   if (!c.Read(id, 4) || std::memcmp(id, "MAC ", 4) != 0) return false;
-  version_ = c.U16LE();
-  bool read = version_ < kNewLayoutVersion ? ReadOldHeader(c) : ReadNewHeader(c, id3v2Size);
+  info_.Version = c.U16LE();
+  bool read = info_.Version < kNewLayoutVersion ? ReadOldHeader(c) : ReadNewHeader(c, id3v2.Size);
   if (!read) return false;
-  if (totalFrames_ > 0)
-    totalSamples_ = uint64_t(totalFrames_ - 1) * blocksPerFrame_ + finalFrameBlocks_;
+  if (info_.TotalFrames > 0)
+    info_.TotalSamples = uint64_t(info_.TotalFrames - 1) * info_.BlocksPerFrame + info_.FinalFrameBlocks;
   return Valid();
 }
 
 bool TMonkey::ReadOldHeader(TByteCursor& c) {
-  compressionLevel_ = c.U16LE();
-  formatFlags_ = c.U16LE();
-  channels_ = c.U16LE();
-  sampleRate_ = c.U32LE();
+  info_.CompressionLevel = c.U16LE();
+  info_.FormatFlags = c.U16LE();
+  info_.Channels = c.U16LE();
+  info_.SampleRate = c.U32LE();
   c.Skip(8);  // header bytes, terminating bytes
-  totalFrames_ = c.U32LE();
-  finalFrameBlocks_ = c.U32LE();
+  info_.TotalFrames = c.U32LE();
+  info_.FinalFrameBlocks = c.U32LE();
   c.Skip(4);  // peak level
   if (c.Failed()) return false;
-  bitsPerSample_ = 16;
-  if (formatFlags_ & kFlag8Bit) bitsPerSample_ = 8;
-  if (formatFlags_ & kFlag24Bit) bitsPerSample_ = 24;
-  if (version_ >= 3950) blocksPerFrame_ = 73728 * 4;
-  else if (version_ >= 3900 || (version_ >= 3800 && compressionLevel_ == 4000)) blocksPerFrame_ = 73728;
-  else blocksPerFrame_ = 9216;
+  info_.BitsPerSample = 16;
+  if (info_.FormatFlags & kFlag8Bit) info_.BitsPerSample = 8;
+  if (info_.FormatFlags & kFlag24Bit) info_.BitsPerSample = 24;
+  const uint16_t version = info_.Version;
+  if (version >= 3950) info_.BlocksPerFrame = 73728 * 4;
+  else if (version >= 3900 || (version >= 3800 && info_.CompressionLevel == 4000)) info_.BlocksPerFrame = 73728;
+  else info_.BlocksPerFrame = 9216;
   return true;
 }
 
@@ -88,29 +64,29 @@ bool TMonkey::ReadNewHeader(TByteCursor& c, uint64_t start) {
   uint8_t h[kHeaderBytesRead] = {};
   size_t want = std::min(headerBytes, kHeaderBytesRead);
   if (!c.Read(h, want)) return false;
-  compressionLevel_ = GetU16LE(h);
-  formatFlags_ = GetU16LE(h + 2);
-  blocksPerFrame_ = GetU32LE(h + 4);
-  finalFrameBlocks_ = GetU32LE(h + 8);
-  totalFrames_ = GetU32LE(h + 12);
-  bitsPerSample_ = GetU16LE(h + 16);
-  channels_ = GetU16LE(h + 18);
-  sampleRate_ = GetU32LE(h + 20);
+  info_.CompressionLevel = GetU16LE(h);
+  info_.FormatFlags = GetU16LE(h + 2);
+  info_.BlocksPerFrame = GetU32LE(h + 4);
+  info_.FinalFrameBlocks = GetU32LE(h + 8);
+  info_.TotalFrames = GetU32LE(h + 12);
+  info_.BitsPerSample = GetU16LE(h + 16);
+  info_.Channels = GetU16LE(h + 18);
+  info_.SampleRate = GetU32LE(h + 20);
   return true;
 }
 
 bool TMonkey::Valid() const {
-  return bitsPerSample_ > 0 && sampleRate_ > 0 && totalSamples_ > 0 && channels_ > 0;
+  return info_.BitsPerSample > 0 && info_.SampleRate > 0 && info_.TotalSamples > 0 && info_.Channels > 0;
 }
 
 double TMonkey::Duration() const {
-  return sampleRate_ > 0 ? double(totalSamples_) / sampleRate_ : 0;
+  return info_.SampleRate > 0 ? double(info_.TotalSamples) / info_.SampleRate : 0;
 }
 
 double TMonkey::BitRate() const {
   double duration = Duration();
   if (!(duration > 0)) return 0;
-  double bytes = std::max(0.0, double(fileSize_) - double(tagSize_));
+  double bytes = std::max(0.0, double(info_.FileSize) - double(info_.TagSize));
   return bytes * 8 / duration / 1000;
 }
 

@@ -5,32 +5,37 @@
 // reset results.
 
 #include <cstdint>
-#include <string>
 
-#include "metadata/formats/APEtag.h"
-#include "metadata/formats/ID3v1.h"
-#include "metadata/formats/ID3v2.h"
-#include "metadata/vrl_byte_source.h"
+#include "metadata/formats/vrl_stream_reader.h"
 
 namespace vrl {
 
-class TMonkey {
+struct TMonkeyInfo {
+  uint64_t FileSize = 0;
+  uint64_t TagSize = 0;  // ID3v1 (as 128 bytes), ID3v2 and APE tags
+  uint16_t Version = 0;  // 3990 for 3.99
+  uint16_t CompressionLevel = 0;
+  uint16_t FormatFlags = 0;
+  uint32_t BlocksPerFrame = 0;
+  uint32_t FinalFrameBlocks = 0;
+  uint32_t TotalFrames = 0;
+  uint16_t Channels = 0;
+  uint16_t BitsPerSample = 0;
+  uint32_t SampleRate = 0;
+  uint64_t TotalSamples = 0;
+  bool operator==(const TMonkeyInfo&) const = default;
+};
+
+class TMonkey : public TStreamReader<TMonkeyInfo> {
  public:
-  TMonkey() { Reset(); }
-
-  // True only when a valid header was read (see Valid).
-  bool Load(TByteSource& source);
-  // Opens the file and calls Load; false when it cannot be opened.
-  bool LoadFile(const std::string& path);
-
-  uint64_t FileSize() const { return fileSize_; }
-  uint16_t Version() const { return version_; }  // 3990 for 3.99
-  uint16_t CompressionLevel() const { return compressionLevel_; }
-  uint32_t BlocksPerFrame() const { return blocksPerFrame_; }
-  uint16_t Channels() const { return channels_; }
-  uint16_t BitsPerSample() const { return bitsPerSample_; }
-  uint32_t SampleRate() const { return sampleRate_; }
-  uint64_t TotalSamples() const { return totalSamples_; }
+  uint64_t FileSize() const { return info_.FileSize; }
+  uint16_t Version() const { return info_.Version; }  // 3990 for 3.99
+  uint16_t CompressionLevel() const { return info_.CompressionLevel; }
+  uint32_t BlocksPerFrame() const { return info_.BlocksPerFrame; }
+  uint16_t Channels() const { return info_.Channels; }
+  uint16_t BitsPerSample() const { return info_.BitsPerSample; }
+  uint32_t SampleRate() const { return info_.SampleRate; }
+  uint64_t TotalSamples() const { return info_.TotalSamples; }
 
   // Bits per sample, sample rate, total samples and channels all above 0.
   bool Valid() const;
@@ -38,25 +43,10 @@ class TMonkey {
   double BitRate() const;   // kbit/s, fractional
 
  private:
-  void Reset();
+  // Load is true only when a valid header was read (see Valid).
+  bool Parse(TByteSource& source) override;
   bool ReadOldHeader(TByteCursor& c);
   bool ReadNewHeader(TByteCursor& c, uint64_t start);
-
-  TID3v1 id3v1_;
-  TID3v2 id3v2_;
-  TAPETag ape_;
-  uint64_t fileSize_ = 0;
-  uint64_t tagSize_ = 0;
-  uint16_t version_ = 0;
-  uint16_t compressionLevel_ = 0;
-  uint16_t formatFlags_ = 0;
-  uint32_t blocksPerFrame_ = 0;
-  uint32_t finalFrameBlocks_ = 0;
-  uint32_t totalFrames_ = 0;
-  uint16_t channels_ = 0;
-  uint16_t bitsPerSample_ = 0;
-  uint32_t sampleRate_ = 0;
-  uint64_t totalSamples_ = 0;
 };
 
 }  // namespace vrl

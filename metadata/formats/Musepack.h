@@ -7,29 +7,35 @@
 #include <cstdint>
 #include <string>
 
-#include "metadata/formats/APEtag.h"
-#include "metadata/formats/ID3v1.h"
-#include "metadata/formats/ID3v2.h"
-#include "metadata/vrl_byte_source.h"
+#include "metadata/formats/vrl_stream_reader.h"
 
 namespace vrl {
 
-class TMPEGplus {
+struct TMPEGplusInfo {
+  uint64_t FileSize = 0;
+  int StreamVersion = 0;  // 0 when unknown; 4, 5, 6, 7, or 71 for version 7.1
+  uint32_t SampleRate = 0;
+  int ChannelModeID = 0;  // 0 unknown, 1 stereo, 2 joint stereo
+  uint32_t FrameCount = 0;
+  uint16_t HeaderBitRate = 0;  // kbit/s, versions 4 and 5 only
+  uint8_t EncoderByte = 0;
+  // What the ID3v2, APE and ID3v1 tags take from the file size (an APE size
+  // field is taken as signed, as stored).
+  int64_t TagBytes = 0;
+  bool operator==(const TMPEGplusInfo&) const = default;
+};
+
+class TMPEGplus : public TStreamReader<TMPEGplusInfo> {
  public:
-  TMPEGplus() { Reset(); }
-
-  // False when fewer than 32 bytes follow the ID3v2 tag; true otherwise, also
-  // when no known stream version is found (results reset).
-  bool Load(TByteSource& source);
-  // Opens the file and calls Load; false when it cannot be opened.
-  bool LoadFile(const std::string& path);
-
-  uint64_t FileSize() const { return fileSize_; }
+  // A known stream version was found. Like the WAVE and WMA readers, Load
+  // reports an unrecognised stream by this, not by its result.
+  bool Valid() const { return info_.StreamVersion != 0; }
+  uint64_t FileSize() const { return info_.FileSize; }
   // 0 when unknown; 4, 5, 6, 7, or 71 for version 7.1.
-  int StreamVersion() const { return streamVersion_; }
-  uint32_t SampleRate() const { return sampleRate_; }
-  uint32_t FrameCount() const { return frameCount_; }
-  uint8_t EncoderVersionByte() const { return encoderByte_; }
+  int StreamVersion() const { return info_.StreamVersion; }
+  uint32_t SampleRate() const { return info_.SampleRate; }
+  uint32_t FrameCount() const { return info_.FrameCount; }
+  uint8_t EncoderVersionByte() const { return info_.EncoderByte; }
 
   uint16_t BitRate() const;  // kbit/s
   double Duration() const;   // seconds
@@ -39,18 +45,9 @@ class TMPEGplus {
   std::string EncoderVersion() const;
 
  private:
-  void Reset();
-
-  TID3v1 id3v1_;
-  TID3v2 id3v2_;
-  TAPETag ape_;
-  uint64_t fileSize_ = 0;
-  int streamVersion_ = 0;
-  uint32_t sampleRate_ = 0;
-  int channelModeID_ = 0;  // 0 unknown, 1 stereo, 2 joint stereo
-  uint32_t frameCount_ = 0;
-  uint16_t headerBitRate_ = 0;
-  uint8_t encoderByte_ = 0;
+  // Load is false when fewer than 32 bytes follow the ID3v2 tag; true
+  // otherwise, also when no known stream version is found (results reset).
+  bool Parse(TByteSource& source) override;
 };
 
 }  // namespace vrl

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "metadata/formats/vrl_tag_locators.h"
 #include "metadata/vrl_tag_text.h"
 #include "platform/text/vrl_text.h"
 
@@ -224,55 +225,21 @@ std::string DecodeVorbisCommentText(std::string_view bytes) {
   return out;
 }
 
-void TOggVorbis::Reset() {
-  fileSize_ = 0;
-  id3v2Size_ = 0;
-  channels_ = 0;
-  sampleRate_ = 0;
-  bitRateNominal_ = 0;
-  samples_ = 0;
-  vendorSet_ = false;
-  vendor_.clear();
-  for (std::string* s : {&title_, &artist_, &performer_, &album_, &trackString_, &date_, &genre_,
-                         &comment_, &description_, &url_, &encodedBy_})
-    s->clear();
-  track_ = 0;
-}
-
-bool TOggVorbis::LoadFile(const std::string& path) {
-  TFileSource source;
-  if (!source.Open(path)) {
-    Reset();
-    return false;
-  }
-  return Load(source);
-}
-
-uint32_t TOggVorbis::FindID3v2Size(TByteSource& source) const {
-  uint8_t h[10] = {};
-  if (source.ReadAt(0, h, sizeof h) != sizeof h || std::memcmp(h, "ID3", 3) != 0) return 0;
-  // The size bytes are taken whole, as seven-bit digits.
-  uint64_t size = uint64_t(h[6]) * 0x200000 + uint64_t(h[7]) * 0x4000 + uint64_t(h[8]) * 0x80 +
-                  h[9] + 10 + ((h[5] & 0x10) ? 10 : 0);
-  return size > fileSize_ ? 0 : static_cast<uint32_t>(size);
-}
-
-bool TOggVorbis::Load(TByteSource& source) {
-  Reset();
-  fileSize_ = source.Size();
-  id3v2Size_ = FindID3v2Size(source);
+bool TOggVorbis::Parse(TByteSource& source) {
+  info_.FileSize = source.Size();
+  info_.ID3v2Size = LocateID3v2(source).Size;
 
   OggPacketCursor cursor(source);
-  if (!cursor.Start(id3v2Size_)) return false;
+  if (!cursor.Start(info_.ID3v2Size)) return false;
   uint8_t id[30];
   if (!cursor.Read(id, sizeof id) || id[0] != 1 || std::memcmp(id + 1, "vorbis", 6) != 0) return false;
-  channels_ = id[11];
-  sampleRate_ = GetU32LE(id + 12);
+  info_.Channels = id[11];
+  info_.SampleRate = GetU32LE(id + 12);
   // A negative nominal bit rate means "not set".
   int32_t nominal = static_cast<int32_t>(GetU32LE(id + 20));
-  bitRateNominal_ = nominal > 0 ? static_cast<uint16_t>(nominal / 1000) : 0;
+  info_.BitRateNominal = nominal > 0 ? static_cast<uint16_t>(nominal / 1000) : 0;
 
-  ReadComments(source, id3v2Size_);
+  ReadComments(source, info_.ID3v2Size);
   ReadLastGranule(source);
   return true;
 }
@@ -310,54 +277,55 @@ void TOggVorbis::ReadComments(TByteSource& source, uint64_t firstPage) {
 void TOggVorbis::StoreComment(std::string_view item) {
   size_t eq = item.find('=');
   if (eq == std::string_view::npos) {
-    if (!vendorSet_) {
-      vendor_ = std::string(item);
-      vendorSet_ = true;
+    if (!info_.VendorSet) {
+      info_.Vendor = std::string(item);
+      info_.VendorSet = true;
     }
     return;
   }
   std::string key = UpperAscii(item.substr(0, eq));
   std::string value = DecodeVorbisCommentText(TrimControl(item.substr(eq + 1)));
-  std::string* field = key == "TITLE"         ? &title_
-                       : key == "ARTIST"      ? &artist_
-                       : key == "ALBUM"       ? &album_
-                       : key == "TRACKNUMBER" ? &trackString_
-                       : key == "DATE"        ? &date_
-                       : key == "GENRE"       ? &genre_
-                       : key == "COMMENT"     ? &comment_
-                       : key == "PERFORMER"   ? &performer_
-                       : key == "DESCRIPTION" ? &description_
-                       : key == "WWW"         ? &url_
-                       : key == "ENCODEDBY"   ? &encodedBy_
+  TOggVorbisInfo& i = info_;
+  std::string* field = key == "TITLE"         ? &i.Title
+                       : key == "ARTIST"      ? &i.Artist
+                       : key == "ALBUM"       ? &i.Album
+                       : key == "TRACKNUMBER" ? &i.TrackString
+                       : key == "DATE"        ? &i.Date
+                       : key == "GENRE"       ? &i.Genre
+                       : key == "COMMENT"     ? &i.Comment
+                       : key == "PERFORMER"   ? &i.Performer
+                       : key == "DESCRIPTION" ? &i.Description
+                       : key == "WWW"         ? &i.Url
+                       : key == "ENCODEDBY"   ? &i.EncodedBy
                                               : nullptr;
   if (!field) return;
   *field = std::move(value);
-  if (field == &trackString_) track_ = ParseTrackNumber(trackString_);
+  if (field == &i.TrackString) i.Track = ParseTrackNumber(i.TrackString);
 }
 
 void TOggVorbis::ReadLastGranule(TByteSource& source) {
   // Page starts are looked for from 10 bytes before the end backwards over
   // the last 272 windows; nothing found leaves the sample count at 0.
-  if (fileSize_ < 4 + kTailGap) return;
-  uint64_t last = fileSize_ - kTailGap;
+  if (info_.FileSize < 4 + kTailGap) return;
+  uint64_t last = info_.FileSize - kTailGap;
   uint64_t first = last > kTailSpan ? last - kTailSpan : 0;
   std::vector<uint8_t>& tail = tail_;
-  tail.resize(static_cast<size_t>(fileSize_ - first));
+  tail.resize(static_cast<size_t>(info_.FileSize - first));
   tail.resize(source.ReadAt(first, tail.data(), tail.size()));
   for (uint64_t p = last + 1; p-- > first;) {
     size_t at = static_cast<size_t>(p - first);
     if (at + 4 > tail.size() || std::memcmp(tail.data() + at, "OggS", 4) != 0) continue;
     uint8_t granule[8] = {};
     source.ReadAt(p + 6, granule, sizeof granule);
-    samples_ = static_cast<int64_t>(GetU64LE(granule));
+    info_.Samples = static_cast<int64_t>(GetU64LE(granule));
     return;
   }
 }
 
 double TOggVorbis::Duration() const {
-  if (samples_ > 0) return sampleRate_ > 0 ? double(samples_) / sampleRate_ : 0;
-  if (bitRateNominal_ > 0 && channels_ > 0)
-    return double(fileSize_ - id3v2Size_) / bitRateNominal_ / channels_ / 125 * 2;
+  if (info_.Samples > 0) return info_.SampleRate > 0 ? double(info_.Samples) / info_.SampleRate : 0;
+  if (info_.BitRateNominal > 0 && info_.Channels > 0)
+    return double(info_.FileSize - info_.ID3v2Size) / info_.BitRateNominal / info_.Channels / 125 * 2;
   return 0;
 }
 
@@ -365,16 +333,16 @@ uint16_t TOggVorbis::BitRate() const {
   double duration = Duration();
   if (!(duration > 0)) return 0;
   // Kept in 16 bits like the nominal rate.
-  return static_cast<uint16_t>(RoundEven(double(fileSize_ - id3v2Size_) / duration / 125, INT64_MAX));
+  return static_cast<uint16_t>(RoundEven(double(info_.FileSize - info_.ID3v2Size) / duration / 125, INT64_MAX));
 }
 
 bool TOggVorbis::Valid() const {
-  return (channels_ == 1 || channels_ == 2 || channels_ == 6) && sampleRate_ > 0 &&
+  return (info_.Channels == 1 || info_.Channels == 2 || info_.Channels == 6) && info_.SampleRate > 0 &&
          Duration() > 0.1 && BitRate() != 0;
 }
 
 std::string TOggVorbis::ChannelMode() const {
-  switch (channels_) {
+  switch (info_.Channels) {
     case 0: return "Unknown";
     case 1: return "Mono";
     case 2: return "Stereo";
@@ -384,8 +352,8 @@ std::string TOggVorbis::ChannelMode() const {
 
 std::string TOggVorbis::Encoder() const {
   for (const VendorVersion& v : kVendorVersions)
-    if (vendor_ == v.vendor) return v.version;
-  return vendor_;
+    if (info_.Vendor == v.vendor) return v.version;
+  return info_.Vendor;
 }
 
 }  // namespace vrl

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "metadata/vrl_byte_source.h"
+#include "metadata/formats/vrl_stream_reader.h"
 
 namespace vrl {
 
@@ -21,36 +21,43 @@ namespace vrl {
 // continuation byte decoding ends and the text decoded so far is kept.
 std::string DecodeVorbisCommentText(std::string_view bytes);
 
-class TOggVorbis {
+struct TOggVorbisInfo {
+  uint64_t FileSize = 0;
+  uint32_t ID3v2Size = 0;
+  uint8_t Channels = 0;
+  uint32_t SampleRate = 0;
+  uint16_t BitRateNominal = 0;  // kbit/s
+  int64_t Samples = 0;          // granule position of the last page
+  bool VendorSet = false;
+  std::string Vendor;
+  std::string Title, Artist, Performer, Album, TrackString, Date, Genre;
+  std::string Comment, Description, Url, EncodedBy;
+  uint8_t Track = 0;
+  bool operator==(const TOggVorbisInfo&) const = default;
+};
+
+class TOggVorbis : public TStreamReader<TOggVorbisInfo> {
  public:
-  TOggVorbis() { Reset(); }
+  uint64_t FileSize() const { return info_.FileSize; }
+  uint32_t ID3v2Size() const { return info_.ID3v2Size; }
+  uint8_t Channels() const { return info_.Channels; }
+  uint32_t SampleRate() const { return info_.SampleRate; }
+  uint16_t BitRateNominal() const { return info_.BitRateNominal; }  // kbit/s
+  int64_t Samples() const { return info_.Samples; }  // granule position of the last page
+  const std::string& Vendor() const { return info_.Vendor; }
 
-  // True when both the identification header and the page structure were
-  // recognised; false otherwise (results reset, or with what was read).
-  bool Load(TByteSource& source);
-  // Opens the file and calls Load; false when it cannot be opened.
-  bool LoadFile(const std::string& path);
-
-  uint64_t FileSize() const { return fileSize_; }
-  uint32_t ID3v2Size() const { return id3v2Size_; }
-  uint8_t Channels() const { return channels_; }
-  uint32_t SampleRate() const { return sampleRate_; }
-  uint16_t BitRateNominal() const { return bitRateNominal_; }  // kbit/s
-  int64_t Samples() const { return samples_; }  // granule position of the last page
-  const std::string& Vendor() const { return vendor_; }
-
-  const std::string& Title() const { return title_; }
+  const std::string& Title() const { return info_.Title; }
   // "ARTIST", or "PERFORMER" when that is empty.
-  const std::string& Artist() const { return artist_.empty() ? performer_ : artist_; }
-  const std::string& Album() const { return album_; }
-  uint8_t Track() const { return track_; }
-  const std::string& TrackString() const { return trackString_; }
-  const std::string& Date() const { return date_; }
-  const std::string& Genre() const { return genre_; }
+  const std::string& Artist() const { return info_.Artist.empty() ? info_.Performer : info_.Artist; }
+  const std::string& Album() const { return info_.Album; }
+  uint8_t Track() const { return info_.Track; }
+  const std::string& TrackString() const { return info_.TrackString; }
+  const std::string& Date() const { return info_.Date; }
+  const std::string& Genre() const { return info_.Genre; }
   // "COMMENT", or "DESCRIPTION" when that is empty.
-  const std::string& Comment() const { return comment_.empty() ? description_ : comment_; }
-  const std::string& Url() const { return url_; }  // "WWW"
-  const std::string& EncodedBy() const { return encodedBy_; }
+  const std::string& Comment() const { return info_.Comment.empty() ? info_.Description : info_.Comment; }
+  const std::string& Url() const { return info_.Url; }  // "WWW"
+  const std::string& EncodedBy() const { return info_.EncodedBy; }
 
   double Duration() const;  // seconds
   uint16_t BitRate() const;  // average, kbit/s
@@ -62,23 +69,13 @@ class TOggVorbis {
   std::string Encoder() const;
 
  private:
-  void Reset();
-  uint32_t FindID3v2Size(TByteSource& source) const;
+  // Load is true when both the identification header and the page structure
+  // were recognised; false otherwise (results reset, or with what was read).
+  bool Parse(TByteSource& source) override;
   void ReadComments(TByteSource& source, uint64_t firstPage);
   void StoreComment(std::string_view item);
   void ReadLastGranule(TByteSource& source);
 
-  uint64_t fileSize_ = 0;
-  uint32_t id3v2Size_ = 0;
-  uint8_t channels_ = 0;
-  uint32_t sampleRate_ = 0;
-  uint16_t bitRateNominal_ = 0;
-  int64_t samples_ = 0;
-  bool vendorSet_ = false;
-  std::string vendor_;
-  std::string title_, artist_, performer_, album_, trackString_, date_, genre_;
-  std::string comment_, description_, url_, encodedBy_;
-  uint8_t track_ = 0;
   std::vector<uint8_t> tail_;  // reused buffer for the last-page search
 };
 

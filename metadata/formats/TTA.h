@@ -4,46 +4,36 @@
 // reused: every Load starts from reset results.
 
 #include <cstdint>
-#include <string>
 
-#include "metadata/formats/APEtag.h"
-#include "metadata/formats/ID3v1.h"
-#include "metadata/formats/ID3v2.h"
-#include "metadata/vrl_byte_source.h"
+#include "metadata/formats/vrl_stream_reader.h"
 
 namespace vrl {
 
-class TTTA {
+struct TTTAInfo {
+  uint64_t FileSize = 0;
+  uint16_t AudioFormat = 0;
+  uint32_t Channels = 0;
+  uint16_t BitsPerSample = 0;
+  uint32_t SampleRate = 0;
+  uint32_t DataLength = 0;  // samples
+  bool operator==(const TTTAInfo&) const = default;
+};
+
+class TTTA : public TStreamReader<TTTAInfo> {
  public:
-  TTTA() { Reset(); }
-
-  // True only when the "TTA1" marker follows the optional ID3v2 tag.
-  bool Load(TByteSource& source);
-  // Opens the file and calls Load; false when it cannot be opened.
-  bool LoadFile(const std::string& path);
-
-  uint64_t FileSize() const { return fileSize_; }
-  uint16_t AudioFormat() const { return audioFormat_; }
-  uint32_t Channels() const { return channels_; }
-  uint16_t BitsPerSample() const { return bitsPerSample_; }
-  uint32_t SampleRate() const { return sampleRate_; }
-  uint32_t DataLength() const { return dataLength_; }  // samples
+  uint64_t FileSize() const { return info_.FileSize; }
+  uint16_t AudioFormat() const { return info_.AudioFormat; }
+  uint32_t Channels() const { return info_.Channels; }
+  uint16_t BitsPerSample() const { return info_.BitsPerSample; }
+  uint32_t SampleRate() const { return info_.SampleRate; }
+  uint32_t DataLength() const { return info_.DataLength; }  // samples
 
   double Duration() const;  // seconds; 0 with a sample rate of 0
   double BitRate() const;   // kbit/s over the whole file, tags included
 
  private:
-  void Reset();
-
-  TID3v1 id3v1_;
-  TID3v2 id3v2_;
-  TAPETag ape_;
-  uint64_t fileSize_ = 0;
-  uint16_t audioFormat_ = 0;
-  uint32_t channels_ = 0;
-  uint16_t bitsPerSample_ = 0;
-  uint32_t sampleRate_ = 0;
-  uint32_t dataLength_ = 0;
+  // Load is true only when the "TTA1" marker follows the optional ID3v2 tag.
+  bool Parse(TByteSource& source) override;
 };
 
 }  // namespace vrl

@@ -11,30 +11,7 @@ constexpr uint64_t kFirstChunk = 12;  // after "RIFF", its size and "WAVE"
 
 }  // namespace
 
-void TWAVfile::Reset() {
-  valid_ = false;
-  formatTag_ = 0;
-  channels_ = 0;
-  sampleRate_ = 0;
-  bytesPerSecond_ = 0;
-  blockAlign_ = 0;
-  bitsPerSample_ = 0;
-  sampleCount_ = 0;
-  headerSize_ = 0;
-  fileEnd_ = 0;
-}
-
-bool TWAVfile::LoadFile(const std::string& path) {
-  TFileSource source;
-  if (!source.Open(path)) {
-    Reset();
-    return false;
-  }
-  return Load(source);
-}
-
-bool TWAVfile::Load(TByteSource& source) {
-  Reset();
+bool TWAVfile::Parse(TByteSource& source) {
   uint8_t riff[12] = {};
   source.ReadAt(0, riff, sizeof riff);
   if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return true;
@@ -46,15 +23,15 @@ bool TWAVfile::Load(TByteSource& source) {
   const uint8_t channels = h[10];
   if (channels == 0) return true;
 
-  valid_ = true;
-  fileEnd_ = uint64_t(GetU32LE(riff + 4)) + 8;
+  info_.Valid = true;
+  info_.FileEnd = uint64_t(GetU32LE(riff + 4)) + 8;
   const uint32_t fmtSize = GetU32LE(h + 4);
-  formatTag_ = GetU16LE(h + 8);
-  channels_ = channels;
-  sampleRate_ = GetU32LE(h + 12);
-  bytesPerSecond_ = GetU32LE(h + 16);
-  blockAlign_ = GetU16LE(h + 20);
-  bitsPerSample_ = h[22];
+  info_.FormatTag = GetU16LE(h + 8);
+  info_.Channels = channels;
+  info_.SampleRate = GetU32LE(h + 12);
+  info_.BytesPerSecond = GetU32LE(h + 16);
+  info_.BlockAlign = GetU16LE(h + 20);
+  info_.BitsPerSample = h[22];
 
   // The data chunk is looked for after the fmt chunk.
   uint64_t dataOffset = fmtAt + 8 + uint64_t(fmtSize) + (fmtSize & 1);
@@ -75,8 +52,8 @@ bool TWAVfile::Load(TByteSource& source) {
   // recording holds less than its header says: count only what is there.
   const uint64_t present = source.Size() > dataOffset ? source.Size() - dataOffset : 0;
   dataSize = std::min(dataSize, present);
-  sampleCount_ = blockAlign_ ? static_cast<uint32_t>(dataSize / blockAlign_) : 0;
-  headerSize_ = static_cast<uint32_t>(std::min(dataOffset, fileEnd_));
+  info_.SampleCount = info_.BlockAlign ? static_cast<uint32_t>(dataSize / info_.BlockAlign) : 0;
+  info_.HeaderSize = static_cast<uint32_t>(std::min(dataOffset, info_.FileEnd));
   return true;
 }
 
@@ -94,15 +71,15 @@ bool TWAVfile::FindChunk(TByteSource& source, const char* id, uint64_t& at) cons
 }
 
 double TWAVfile::Duration() const {
-  if (!valid_) return 0;
-  if (sampleCount_ > 0 && sampleRate_ > 0) return double(sampleCount_) / sampleRate_;
-  if (sampleCount_ == 0 && bytesPerSecond_ > 0)
-    return double(fileEnd_ - headerSize_) / bytesPerSecond_;
+  if (!info_.Valid) return 0;
+  if (info_.SampleCount > 0 && info_.SampleRate > 0) return double(info_.SampleCount) / info_.SampleRate;
+  if (info_.SampleCount == 0 && info_.BytesPerSecond > 0)
+    return double(info_.FileEnd - info_.HeaderSize) / info_.BytesPerSecond;
   return 0;
 }
 
 std::string TWAVfile::ChannelMode() const {
-  switch (channels_) {
+  switch (info_.Channels) {
     case 0: return "Unknown";
     case 1: return "Mono";
     case 2: return "Stereo";

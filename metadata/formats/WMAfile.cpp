@@ -58,45 +58,21 @@ std::u16string TrimControl(const std::u16string& s) {
 
 }  // namespace
 
-void TWMAfile::Reset() {
-  valid_ = false;
-  fileSize_ = 0;
-  maxBitRate_ = 0;
-  bytesPerSecond_ = 0;
-  channels_ = 0;
-  sampleRate_ = 0;
-  duration_ = 0;
-  bitRate_ = 0;
-  for (std::u16string& t : texts_) t.clear();
-  for (std::string* s : {&title_, &artist_, &album_, &year_, &genre_, &comment_}) s->clear();
-  track_ = 0;
-}
-
-bool TWMAfile::LoadFile(const std::string& path) {
-  TFileSource source;
-  if (!source.Open(path)) {
-    Reset();
-    return false;
-  }
-  return Load(source);
-}
-
-bool TWMAfile::Load(TByteSource& source) {
-  Reset();
-  uint64_t size = source.Size();
+bool TWMAfile::Parse(TByteSource& source) {
   TByteCursor c(source);
   uint8_t guid[16];
   if (!c.Read(guid, sizeof guid)) return false;
-  if (Is(guid, kHeader) && !ReadHeader(c)) {
-    Reset();
+  Texts texts;
+  if (Is(guid, kHeader) && !ReadHeader(c, texts)) {
+    info_ = {};
     return false;
   }
-  fileSize_ = size;
-  Finish();
+  info_.FileSize = source.Size();
+  Finish(texts);
   return true;
 }
 
-bool TWMAfile::ReadHeader(TByteCursor& c) {
+bool TWMAfile::ReadHeader(TByteCursor& c, Texts& texts) {
   c.Skip(8);
   uint32_t objects = c.U32LE();
   c.Skip(2);
@@ -106,7 +82,7 @@ bool TWMAfile::ReadHeader(TByteCursor& c) {
     c.Read(guid, sizeof guid);
     uint32_t objectSize = c.U32LE();  // the low half of the 64-bit size
     c.Skip(4);
-    if (c.Failed() || !ReadObject(c, start, guid)) return false;
+    if (c.Failed() || !ReadObject(c, start, guid, texts)) return false;
     // An object cannot be smaller than its own header; such a size would
     // never move the walk forward.
     if (objectSize < kObjectHeaderSize) break;
@@ -115,27 +91,27 @@ bool TWMAfile::ReadHeader(TByteCursor& c) {
   return c.Ok();
 }
 
-bool TWMAfile::ReadObject(TByteCursor& c, uint64_t start, const uint8_t* guid) {
+bool TWMAfile::ReadObject(TByteCursor& c, uint64_t start, const uint8_t* guid, Texts& texts) {
   if (Is(guid, kFileProperties)) {
     c.Seek(start + 100);
-    maxBitRate_ = c.U32LE();
+    info_.MaxBitRate = c.U32LE();
   } else if (Is(guid, kStreamProperties)) {
     // The WAVEFORMATEX fields of the type-specific data.
     c.Seek(start + 80);
-    channels_ = static_cast<uint8_t>(c.U16LE());
-    sampleRate_ = c.U32LE();
-    bytesPerSecond_ = c.U32LE();
+    info_.Channels = static_cast<uint8_t>(c.U16LE());
+    info_.SampleRate = c.U32LE();
+    info_.BytesPerSecond = c.U32LE();
   } else if (Is(guid, kContentDescription)) {
     c.Seek(start + kObjectHeaderSize);
-    return ReadContentDescription(c);
+    return ReadContentDescription(c, texts);
   } else if (Is(guid, kExtendedContentDescription)) {
     c.Seek(start + kObjectHeaderSize);
-    return ReadExtendedContentDescription(c);
+    return ReadExtendedContentDescription(c, texts);
   }
   return c.Ok();
 }
 
-bool TWMAfile::ReadContentDescription(TByteCursor& c) {
+bool TWMAfile::ReadContentDescription(TByteCursor& c, Texts& texts) {
   uint16_t lengths[5];
   for (uint16_t& n : lengths) n = c.U16LE();
   // Title, author, rights notice, description, rating.
@@ -143,12 +119,12 @@ bool TWMAfile::ReadContentDescription(TByteCursor& c) {
   for (int i = 0; i < 5; ++i) {
     if (lengths[i] == 0) continue;
     std::u16string s = ReadWmaString(c, lengths[i]);
-    if (kTargets[i] >= 0) texts_[kTargets[i]] = std::move(s);
+    if (kTargets[i] >= 0) texts[kTargets[i]] = std::move(s);
   }
   return c.Ok();
 }
 
-bool TWMAfile::ReadExtendedContentDescription(TByteCursor& c) {
+bool TWMAfile::ReadExtendedContentDescription(TByteCursor& c, Texts& texts) {
   struct Name {
     const char* name;
     TextField field;
@@ -168,28 +144,29 @@ bool TWMAfile::ReadExtendedContentDescription(TByteCursor& c) {
     }
     std::u16string value = ReadWmaString(c, length);
     for (const Name& n : kNames)
-      if (name == n.name) texts_[n.field] = value;
+      if (name == n.name) texts[n.field] = value;
   }
   return c.Ok();
 }
 
-void TWMAfile::Finish() {
-  valid_ = maxBitRate_ > 0 && maxBitRate_ <= kTopBitRate && (channels_ == 1 || channels_ == 2) &&
-           sampleRate_ >= 8000 && sampleRate_ <= 96000 && bytesPerSecond_ > 0 &&
-           bytesPerSecond_ <= kTopBytesPerSecond;
-  if (!valid_) {
-    Reset();
+void TWMAfile::Finish(const Texts& texts) {
+  TWMAInfo& i = info_;
+  i.Valid = i.MaxBitRate > 0 && i.MaxBitRate <= kTopBitRate && (i.Channels == 1 || i.Channels == 2) &&
+            i.SampleRate >= 8000 && i.SampleRate <= 96000 && i.BytesPerSecond > 0 &&
+            i.BytesPerSecond <= kTopBytesPerSecond;
+  if (!i.Valid) {
+    i = {};
     return;
   }
-  duration_ = static_cast<double>(fileSize_) * 8 / maxBitRate_;
-  bitRate_ = static_cast<uint32_t>(uint64_t(bytesPerSecond_) * 8 / 1000);
-  std::string* outs[] = {&title_, &artist_, &album_, &year_, &genre_, &comment_};
-  for (int i = 0; i < kTrack; ++i) *outs[i] = Utf16ToUtf8(TrimControl(texts_[i]));
-  track_ = ParseTrackNumber(Utf16ToUtf8(TrimControl(texts_[kTrack])));
+  i.Duration = static_cast<double>(i.FileSize) * 8 / i.MaxBitRate;
+  i.BitRate = static_cast<uint32_t>(uint64_t(i.BytesPerSecond) * 8 / 1000);
+  std::string* outs[] = {&i.Title, &i.Artist, &i.Album, &i.Year, &i.Genre, &i.Comment};
+  for (int k = 0; k < kTrack; ++k) *outs[k] = Utf16ToUtf8(TrimControl(texts[k]));
+  i.Track = ParseTrackNumber(Utf16ToUtf8(TrimControl(texts[kTrack])));
 }
 
 std::string TWMAfile::ChannelMode() const {
-  switch (channels_) {
+  switch (info_.Channels) {
     case 1: return "Mono";
     case 2: return "Stereo";
     default: return "Unknown";

@@ -167,6 +167,7 @@ TEST(VorlampInfo, JsonRecords) {
                         "bitrate",   "frequency", "playtimeformated", "playtimeseconds",
                         "encoder",   "channels",  "path"};
   for (const auto& r : records) {
+    SCOPED_TRACE(r.value("path", ""));
     ASSERT_EQ(r.size(), std::size(keys));
     for (const char* k : keys) EXPECT_TRUE(r.contains(k)) << k;
     EXPECT_TRUE(r["valid"].is_boolean());

@@ -83,7 +83,7 @@ TEST(MPEGaudio, RealFiles) {
   }
   TMPEGaudio tagged;
   ASSERT_TRUE(tagged.LoadFile(test::DataFile("tone1s_id3v23_id3v1.mp3")));
-  EXPECT_EQ(tagged.AudioStart(), static_cast<uint64_t>(tagged.ID3v2().Size()));
+  EXPECT_EQ(tagged.AudioStart(), static_cast<uint64_t>(tagged.ID3v2Size()));
   EXPECT_EQ(tagged.AudioEnd(), tagged.FileLength() - 128);
 }
 
@@ -217,6 +217,7 @@ TEST(MPEGaudio, VBRHeaderOffsets) {
       {0, 3, 0, 8, 417, 13},  // MPEG-2.5 mono, 64 kbit/s at 11025 Hz
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.version) << " " << int(c.mode));
     Frame f;
     f.version = c.version;
     f.mode = c.mode;
@@ -226,7 +227,7 @@ TEST(MPEGaudio, VBRHeaderOffsets) {
     TMemorySource source(WithVBR(f, c.offset, Xing(0x0F, 1000, 208000, "LAME3.99")) + Frames(f, 4));
     TMPEGaudio mpeg;
     ASSERT_TRUE(mpeg.Load(source));
-    EXPECT_TRUE(mpeg.VBR().Found) << int(c.version) << " " << int(c.mode);
+    EXPECT_TRUE(mpeg.VBR().Found);
     EXPECT_EQ(mpeg.VBR().Frames, 1000);
   }
 }

@@ -77,17 +77,18 @@ TEST_F(MultiInfo, RealFiles) {
       {"tone1s_adts.aac", nullptr, "22050", 1, "", "1"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TrackRef t = Read(test::DataFile(c.name));
-    ASSERT_TRUE(t) << c.name;
+    ASSERT_TRUE(t);
     if (c.bitrate) {
-      EXPECT_EQ(t->Bitrate(), c.bitrate) << c.name;
+      EXPECT_EQ(t->Bitrate(), c.bitrate);
     }
-    EXPECT_FALSE(t->Bitrate().empty() && std::string(c.name).find(".wav") == std::string::npos) << c.name;
-    EXPECT_EQ(t->SampleRate(), c.rate) << c.name;
-    EXPECT_EQ(t->Duration(), c.duration) << c.name;
-    EXPECT_EQ(t->DurationText(), FormatDuration(c.duration)) << c.name;
-    EXPECT_EQ(t->Encoder(), c.encoder) << c.name;
-    EXPECT_EQ(t->ChannelMode(), c.mode) << c.name;
+    EXPECT_FALSE(t->Bitrate().empty() && std::string(c.name).find(".wav") == std::string::npos);
+    EXPECT_EQ(t->SampleRate(), c.rate);
+    EXPECT_EQ(t->Duration(), c.duration);
+    EXPECT_EQ(t->DurationText(), FormatDuration(c.duration));
+    EXPECT_EQ(t->Encoder(), c.encoder);
+    EXPECT_EQ(t->ChannelMode(), c.mode);
     EXPECT_EQ(t->FileName(), test::DataFile(c.name));
     EXPECT_FALSE(t->HasTag());
     EXPECT_EQ(t->Title(), "");
@@ -163,10 +164,11 @@ TEST_F(MultiInfo, FractionalAndRoundedBitRates) {
       {2072, 11, "130"},  // 129,500 bit/s
   };
   for (const AacCase& c : aacCases) {
+    SCOPED_TRACE(c.length);
     std::string adts = test::AdtsHeader(c.length, c.rateIndex, 2, false);
     adts.resize(10000, 'a');
     t = Read(dir_.Write("c.aac", adts));
-    EXPECT_EQ(t->Bitrate(), c.kbps) << c.length;
+    EXPECT_EQ(t->Bitrate(), c.kbps);
     EXPECT_EQ(t->ChannelMode(), "2");
   }
 }

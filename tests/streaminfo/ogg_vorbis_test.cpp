@@ -144,13 +144,14 @@ TEST(OggVorbis, CommentRules) {
   };
   cases[12].items[0] = std::string("TITLE=a\0b", 9);  // text ends at a zero byte
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.items[0]);
     TMemorySource source(OggFile(c.items, 1000));
     TOggVorbis ogg;
     ASSERT_TRUE(ogg.Load(source));
-    EXPECT_EQ(ogg.Title(), c.title) << c.items[0];
-    EXPECT_EQ(ogg.Artist(), c.artist) << c.items[0];
-    EXPECT_EQ(ogg.Comment(), c.comment) << c.items[0];
-    EXPECT_EQ(ogg.Track(), c.track) << c.items[0];
+    EXPECT_EQ(ogg.Title(), c.title);
+    EXPECT_EQ(ogg.Artist(), c.artist);
+    EXPECT_EQ(ogg.Comment(), c.comment);
+    EXPECT_EQ(ogg.Track(), c.track);
     EXPECT_EQ(ogg.Vendor(), "Vendor");
   }
 }
@@ -184,10 +185,11 @@ TEST(OggVorbis, EncoderVersionTable) {
       {"Lavf59.27.100", "Lavf59.27.100"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.vendor);
     TMemorySource source(OggPages({VorbisIdHeader(2, 44100, 0), VorbisCommentHeader(c.vendor, {})}, 441));
     TOggVorbis ogg;
     ASSERT_TRUE(ogg.Load(source));
-    EXPECT_EQ(ogg.Encoder(), c.version) << c.vendor;
+    EXPECT_EQ(ogg.Encoder(), c.version);
   }
 }
 
@@ -205,11 +207,12 @@ TEST(OggVorbis, ChannelsAndValidity) {
       {2, 44100, 4000, "Stereo", false},   // 0.09 s
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.channels) << " " << c.rate << " " << c.granule);
     TMemorySource source(OggFile({}, c.granule, c.channels, c.rate));
     TOggVorbis ogg;
     ASSERT_TRUE(ogg.Load(source));
     EXPECT_EQ(ogg.ChannelMode(), c.mode);
-    EXPECT_EQ(ogg.Valid(), c.valid) << int(c.channels) << " " << c.rate << " " << c.granule;
+    EXPECT_EQ(ogg.Valid(), c.valid);
   }
 }
 

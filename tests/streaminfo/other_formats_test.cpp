@@ -45,10 +45,11 @@ TEST(Musepack, EncoderVersionTexts) {
   } cases[] = {{0, ""},           {115, "1.15 --Alpha--"}, {116, "1.16 Beta"},
                {120, "1.2 Release"}, {105, "1.05 --Alpha--"}, {200, "2.0 Release"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.byte));
     TMemorySource source(MusepackSV7(100, 0, false, c.byte));
     TMPEGplus mpc;
     ASSERT_TRUE(mpc.Load(source));
-    EXPECT_EQ(mpc.EncoderVersion(), c.text) << int(c.byte);
+    EXPECT_EQ(mpc.EncoderVersion(), c.text);
   }
 }
 
@@ -70,6 +71,7 @@ TEST(Musepack, VersionsRatesAndModes) {
       {Bytes().U8(0).U8(11 << 1).U8(0).U8(0).U32LE(500).PadTo(32), 6, 44100, "Stereo", 500},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
     TMemorySource source(c.header);
     TMPEGplus mpc;
     ASSERT_TRUE(mpc.Load(source));
@@ -97,8 +99,13 @@ TEST(Musepack, TagsAreNotCompressedData) {
 
 TEST(Musepack, UnknownAndShort) {
   TMPEGplus mpc;
+  TMemorySource sv7(MusepackSV7(500));
+  ASSERT_TRUE(mpc.Load(sv7));
+  EXPECT_TRUE(mpc.Valid());
+  // An unknown stream loads, with reset results, and is not valid.
   TMemorySource sv8(Bytes().Str("MPCK").PadTo(64));
   ASSERT_TRUE(mpc.Load(sv8));
+  EXPECT_FALSE(mpc.Valid());
   EXPECT_EQ(mpc.StreamVersion(), 0);
   EXPECT_EQ(mpc.BitRate(), 0);
   EXPECT_EQ(mpc.SampleRate(), 0u);
@@ -135,10 +142,11 @@ TEST(Monkey, BlocksPerFrameOfTheOldLayout) {
   } cases[] = {{3970, 2000, 294912}, {3970, 4000, 294912}, {3950, 2000, 294912},
                {3900, 2000, 73728},  {3800, 4000, 73728},  {3800, 2000, 9216}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.version << " " << c.level);
     TMemorySource source(MonkeyOld(c.version, c.level, 0, 10, 1000));
     TMonkey ape;
-    ASSERT_TRUE(ape.Load(source)) << c.version;
-    EXPECT_EQ(ape.BlocksPerFrame(), c.blocks) << c.version << " " << c.level;
+    ASSERT_TRUE(ape.Load(source));
+    EXPECT_EQ(ape.BlocksPerFrame(), c.blocks);
     EXPECT_EQ(ape.TotalSamples(), 9u * c.blocks + 1000);
   }
 }
@@ -148,6 +156,7 @@ TEST(Monkey, OldLayoutBitsPerSample) {
     uint16_t flags, bits;
   } cases[] = {{0, 16}, {1, 8}, {8, 24}, {9, 24}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
     TMemorySource source(MonkeyOld(3970, 2000, c.flags, 1, 44100));
     TMonkey ape;
     ASSERT_TRUE(ape.Load(source));
@@ -184,8 +193,9 @@ TEST(Monkey, InvalidHeaders) {
       "MAX " + MonkeyOld(3970, 2000, 0, 2, 100).substr(4),
       "MAC",
   };
-  for (const std::string& c : cases) {
-    TMemorySource source(c);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(testing::Message() << "case " << i);
+    TMemorySource source(cases[i]);
     TMonkey ape;
     EXPECT_FALSE(ape.Load(source));
   }

@@ -1,6 +1,6 @@
 #pragma once
-// Byte builders for the stream-information tests: integers in both byte
-// orders, Ogg pages, and a source that is mostly zeros, for files whose size
+// Byte builders for the stream-information tests: ID3v2 padding, Ogg pages,
+// ADTS headers, and a source that is mostly zeros, for files whose size
 // matters more than their content.
 
 #include <algorithm>
@@ -12,53 +12,16 @@
 #include <vector>
 
 #include "metadata/vrl_byte_source.h"
+#include "tests/support/bytes.h"
 
 namespace vrl::test {
-
-class Bytes {
- public:
-  Bytes& U8(uint32_t v) { return Put(v, 1, false); }
-  Bytes& U16LE(uint32_t v) { return Put(v, 2, false); }
-  Bytes& U16BE(uint32_t v) { return Put(v, 2, true); }
-  Bytes& U24BE(uint32_t v) { return Put(v, 3, true); }
-  Bytes& U32LE(uint64_t v) { return Put(v, 4, false); }
-  Bytes& U32BE(uint64_t v) { return Put(v, 4, true); }
-  Bytes& U64LE(uint64_t v) { return Put(v, 8, false); }
-  Bytes& Str(std::string_view s) {
-    bytes_.append(s);
-    return *this;
-  }
-  Bytes& Zeros(size_t n) {
-    bytes_.append(n, '\0');
-    return *this;
-  }
-  // Pads with zeros up to size bytes.
-  Bytes& PadTo(size_t size) {
-    if (bytes_.size() < size) bytes_.resize(size, '\0');
-    return *this;
-  }
-  size_t Size() const { return bytes_.size(); }
-  const std::string& Get() const { return bytes_; }
-  operator std::string() const { return bytes_; }
-  operator std::string_view() const { return bytes_; }
-
- private:
-  Bytes& Put(uint64_t v, int n, bool bigEndian) {
-    for (int i = 0; i < n; ++i) {
-      int shift = bigEndian ? 8 * (n - 1 - i) : 8 * i;
-      bytes_.push_back(static_cast<char>((v >> shift) & 0xFF));
-    }
-    return *this;
-  }
-  std::string bytes_;
-};
 
 // An ID3v2.3 tag of exactly total bytes (header included), zero-padded.
 inline std::string ID3v2Tag(uint32_t total, uint8_t flags = 0) {
   uint32_t size = total - 10 - ((flags & 0x10) ? 10 : 0);
   Bytes b;
   b.Str("ID3").U8(3).U8(0).U8(flags);
-  b.U8(size >> 21 & 0x7F).U8(size >> 14 & 0x7F).U8(size >> 7 & 0x7F).U8(size & 0x7F);
+  b.SyncSafe32(size);
   return b.PadTo(total);
 }
 

@@ -119,11 +119,12 @@ TEST(WMAfile, ValidityRanges) {
       {128000, 0, 44100, 16000, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.maxBitRate << " " << c.channels << " " << c.rate << " " << c.bytesPerSecond);
     TMemorySource source(Asf({FileProperties(c.maxBitRate), StreamProperties(c.channels, c.rate, c.bytesPerSecond),
                               ContentDescription("T", "A", "")}));
     TWMAfile wma;
     ASSERT_TRUE(wma.Load(source));
-    EXPECT_EQ(wma.Valid(), c.valid) << c.maxBitRate << " " << c.channels << " " << c.rate << " " << c.bytesPerSecond;
+    EXPECT_EQ(wma.Valid(), c.valid);
     if (!c.valid) {
       EXPECT_EQ(wma.Title(), "");
       EXPECT_EQ(wma.SampleRate(), 0u);
@@ -267,12 +268,13 @@ TEST(WAVfile, NoDataChunkTakesTheWordAfterTheFmtChunk) {
 
 TEST(WAVfile, RealFilesWithAndWithoutListChunk) {
   for (const char* name : {"tone025s_8k_u8_list.wav", "tone025s_8k_u8_sox.wav"}) {
+    SCOPED_TRACE(name);
     TWAVfile wav;
-    ASSERT_TRUE(wav.LoadFile(test::DataFile(name))) << name;
+    ASSERT_TRUE(wav.LoadFile(test::DataFile(name)));
     EXPECT_TRUE(wav.Valid());
     EXPECT_EQ(wav.SampleRate(), 8000u);
-    EXPECT_EQ(wav.SampleCount(), 2000u) << name;
-    EXPECT_DOUBLE_EQ(wav.Duration(), 0.25) << name;
+    EXPECT_EQ(wav.SampleCount(), 2000u);
+    EXPECT_DOUBLE_EQ(wav.Duration(), 0.25);
     EXPECT_EQ(wav.ChannelMode(), "Mono");
   }
 }
@@ -316,7 +318,9 @@ TEST(WAVfile, ChunksBeforeTheFmtChunkAndDataSizesBeyondTheFile) {
     EXPECT_EQ(wav.SampleCount(), c.samples) << c.what;
     EXPECT_EQ(wav.HeaderSize(), c.headerSize) << c.what;
     EXPECT_DOUBLE_EQ(wav.Duration(), c.duration) << c.what;
-    if (c.valid) EXPECT_EQ(wav.ChannelMode(), "Stereo") << c.what;
+    if (c.valid) {
+      EXPECT_EQ(wav.ChannelMode(), "Stereo") << c.what;
+    }
   }
 }
 
@@ -346,6 +350,7 @@ TEST(WAVfile, ChannelModesAndNotAWave) {
     const char* mode;
   } cases[] = {{1, "Mono"}, {2, "Stereo"}, {6, "Multichannel"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.channels);
     TMemorySource source(Wave(16, c.channels, 44100, 2 * c.channels, 4410 * 2 * c.channels));
     TWAVfile wav;
     ASSERT_TRUE(wav.Load(source));

@@ -26,13 +26,14 @@ TEST(ID3v1, CommentEndDecidesVersionAndTrack) {
       {'y', 'z', TID3v1Version::V1_0, 0, std::string(28, 'c') + "yz"},  // all 30 bytes
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.b29 << "/" << c.b30);
     std::string comment = std::string(28, 'c') + static_cast<char>(c.b29) + static_cast<char>(c.b30);
     TMemorySource src(Audio() + Id3v1("t", "", "", "", comment, 17));
     TID3v1 tag;
     ASSERT_TRUE(tag.Load(src));
     EXPECT_TRUE(tag.Exists());
-    EXPECT_EQ(tag.Version(), c.version) << c.b29 << "/" << c.b30;
-    EXPECT_EQ(tag.Track(), c.track) << c.b29 << "/" << c.b30;
+    EXPECT_EQ(tag.Version(), c.version);
+    EXPECT_EQ(tag.Track(), c.track);
     EXPECT_EQ(tag.Comment(), c.comment);
   }
 }

@@ -59,13 +59,14 @@ TEST(ID3v2Class, TagHeadersAndTheID3v1Entry) {
        true, 0x0400, 86, {"TXXX", "WOAR", "WXXX", "COMM", "PRIV", "GEOB"}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TMemorySource src(c.bytes);
     TID3v2Class tag;
-    ASSERT_TRUE(tag.Load(src)) << c.what;
-    EXPECT_EQ(tag.TagFound(), c.found) << c.what;
-    EXPECT_EQ(tag.Version(), c.version) << c.what;
-    EXPECT_EQ(tag.TagSize(), c.tagSize) << c.what;
-    EXPECT_EQ(Ids(tag), c.ids) << c.what;
+    ASSERT_TRUE(tag.Load(src));
+    EXPECT_EQ(tag.TagFound(), c.found);
+    EXPECT_EQ(tag.Version(), c.version);
+    EXPECT_EQ(tag.TagSize(), c.tagSize);
+    EXPECT_EQ(Ids(tag), c.ids);
     EXPECT_FALSE(tag.Modified());
   }
 }

@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "metadata/vrl_byte_source.h"
+#include "tests/support/bytes.h"
 
 namespace vrl::test {
-
-inline std::string Bytes(std::initializer_list<int> list) {
-  std::string s;
-  for (int b : list) s += static_cast<char>(b);
-  return s;
-}
 
 inline std::string Pad(std::string_view s, size_t n, char fill = '\0') {
   std::string out(s.substr(0, n));
@@ -24,12 +19,10 @@ inline std::string Pad(std::string_view s, size_t n, char fill = '\0') {
   return out;
 }
 
-inline std::string BE32(uint32_t v) { return Bytes({int(v >> 24), int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)}); }
-inline std::string BE24(uint32_t v) { return Bytes({int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)}); }
-inline std::string LE32(uint32_t v) { return Bytes({int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF), int(v >> 24)}); }
-inline std::string SyncSafe(uint32_t v) {
-  return Bytes({int(v >> 21 & 0x7F), int(v >> 14 & 0x7F), int(v >> 7 & 0x7F), int(v & 0x7F)});
-}
+inline std::string BE32(uint32_t v) { return Bytes().U32BE(v); }
+inline std::string BE24(uint32_t v) { return Bytes().U24BE(v); }
+inline std::string LE32(uint32_t v) { return Bytes().U32LE(v); }
+inline std::string SyncSafe(uint32_t v) { return Bytes().SyncSafe32(v); }
 
 // ID3v1: comment is the raw 30-byte field (shorter text is zero-padded).
 inline std::string Id3v1(std::string_view title, std::string_view artist = "", std::string_view album = "",
