@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::string> ReadPaths(const std::string& path) {
   Tvrl_playlist_wpl handler;
-  EXPECT_TRUE(handler.LoadFromFile(path));
+  EXPECT_NO_THROW(handler.ReadPlaylist(path));
   std::vector<std::string> paths;
   for (const TrackRef& t : handler.Tracks()) paths.push_back(t->FileName());
   return paths;
@@ -113,7 +113,7 @@ TEST(WplWrite, WritesSmilWithEmptyHeadAndOneMediaPerTrack) {
   Tvrl_playlist_wpl writer;
   for (const std::string& p : paths) writer.Tracks().push_back(TrackForFile(p));
   std::string path = dir.File("out.wpl");
-  ASSERT_TRUE(writer.SaveToFile(path));
+  ASSERT_NO_THROW(writer.WritePlaylist(path));
 
   std::string text = test::ReadFile(path);
   EXPECT_NE(text.find("a &amp; b.mp3"), std::string::npos) << text;
@@ -140,7 +140,7 @@ TEST(WplWrite, NoTracksGiveSmilWithHeadOnly) {
   test::TempDir dir;
   std::string path = dir.Write("old.wpl", "old content");
   Tvrl_playlist_wpl writer;
-  ASSERT_TRUE(writer.SaveToFile(path));
+  ASSERT_NO_THROW(writer.WritePlaylist(path));
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_file(path.c_str()));
   pugi::xml_node smil = doc.document_element();
