@@ -179,6 +179,7 @@ TEST(EntryResolution, RelativeEntriesFoundBesideThePlaylist) {
       {" song.mp3", " song.mp3"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
     EXPECT_EQ(ResolveEntryPath(c.entry, lists), c.expected) << c.entry;
     // The same through both readers, with the folder taken from the playlist's path.
     std::string pls = dir.Write("lists/a.pls", "[playlist]\nFile1=" + c.entry + "\n");

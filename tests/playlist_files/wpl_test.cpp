@@ -75,7 +75,10 @@ TEST(WplRead, MissingPartsReadAsEmpty) {
       "<smil><body><SEQ><media src=\"/a\"/></SEQ></body></smil>",  // names are case-sensitive
       "<smil><media src=\"/a\"/><seq><media src=\"/b\"/></seq></smil>",  // outside body/seq
   };
-  for (const char* doc : docs) EXPECT_EQ(ReadPaths(dir.Write("e.wpl", doc)).size(), 0u) << doc;
+  for (const char* doc : docs) {
+    SCOPED_TRACE(doc);
+    EXPECT_EQ(ReadPaths(dir.Write("e.wpl", doc)).size(), 0u);
+  }
 }
 
 TEST(WplRead, RefusesWhatIsNotASmilDocument) {
@@ -92,6 +95,7 @@ TEST(WplRead, RefusesWhatIsNotASmilDocument) {
       {std::string("\x00\x01\x02\xFF", 4), ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
     std::string path = dir.Write("bad.wpl", c.bytes);
     Tvrl_playlist_wpl handler;
     try {
