@@ -65,8 +65,11 @@ const char* const kMimeTypes[] = {"audio/mpeg",
                                   "audio/x-scpls",
                                   "application/vnd.ms-wpl"};
 
+bool IsStreamAddress(const QString& name) { return vrl::IsStreamAddress(name.left(4).toStdString()); }
+
 QString UrlOf(const std::string& fileName) {
-  if (IsStreamAddress(fileName)) return QString::fromStdString(fileName);
+  const QString name = QString::fromStdString(fileName);
+  if (IsStreamAddress(name)) return name;
   return QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(fileName))).toString(QUrl::FullyEncoded);
 }
 
