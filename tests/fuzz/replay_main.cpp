@@ -81,8 +81,10 @@ int main(int argc, char** argv) {
       files.push_back(path);
     }
     for (const fs::path& file : files) {
-      ok = Replay(file) && ok;
-      ++count;
+      if (Replay(file))
+        ++count;
+      else
+        ok = false;
     }
   }
   RemoveScratchFiles();
