@@ -11,9 +11,12 @@
 #include "platform/instance/vrl_instance.h"
 
 int main(int argc, char** argv) {
-  // Before any window exists: the lock is held until the process ends, and the
-  // kernel lets go of it even after a crash. A lock that cannot be taken for
-  // another reason lets this start run as the first instance.
+  // The instance lock comes before the application object, so a second start
+  // hands its command line over without ever connecting to the display. The
+  // kernel drops the lock when this process ends, crash included, so it never
+  // blocks a later start. When there is no lock to take (no runtime folder,
+  // no lock file), this start runs as the first instance rather than not at
+  // all, and does not listen for hand-overs.
   vrl::TInstanceLock lock;
   if (lock.TryAcquire(vrl::kInstanceId) == vrl::TInstanceLock::TResult::OtherHolds)
     return vrl::RunSecondInstance(vrl::kInstanceId, vrl::CompleteCommandLine(argc, argv));

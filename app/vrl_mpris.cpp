@@ -22,6 +22,7 @@
 
 #include "app/mainform.h"
 #include "audio/vrl_bass_fader.h"
+#include "platform/text/vrl_text.h"
 #include "playlist/frm_playlist.h"
 
 namespace vrl {
@@ -64,9 +65,7 @@ const char* const kMimeTypes[] = {"audio/mpeg",
                                   "audio/x-scpls",
                                   "application/vnd.ms-wpl"};
 
-bool IsStreamAddress(const QString& name) {
-  return name.left(4).compare(QLatin1String("HTTP"), Qt::CaseInsensitive) == 0;
-}
+bool IsStreamAddress(const QString& name) { return vrl::IsStreamAddress(name.left(4).toStdString()); }
 
 QString UrlOf(const std::string& fileName) {
   const QString name = QString::fromStdString(fileName);

@@ -52,7 +52,7 @@ bool Tbassfader::SetPluginFolder(const std::string& path) {
   return true;
 }
 
-bool Tbassfader::IsAddress(const std::string& name) { return UpperAscii(name.substr(0, 4)) == "HTTP"; }
+bool Tbassfader::IsAddress(const std::string& name) { return IsStreamAddress(name); }
 
 bool Tbassfader::PassesExistenceTest(const std::string& name) const { return IsAddress(name) || FileExists(name); }
 

@@ -147,16 +147,17 @@ TrackRef Tvrl_playlist_rows::TrackOfRow(int32_t row) const {
 
 TrackRef Tvrl_playlist_rows::CurrentTrack() const { return TrackOfRow(currentIndex_); }
 
+int32_t Tvrl_playlist_rows::NextPosition() const {
+  const int32_t count = playOrder_.Count();
+  if (count == 0) return -1;
+  const int32_t p = playPosition_ + 1;
+  if (p < count) return p;
+  return playMode_ == pmRepeat ? 0 : -1;
+}
+
 TrackRef Tvrl_playlist_rows::PeekNext() const {
   if (playMode_ == pmRepeatOne) return CurrentTrack();
-  const int32_t count = playOrder_.Count();
-  if (count == 0) return nullptr;
-  int32_t p = playPosition_ + 1;
-  if (p >= count) {
-    if (playMode_ != pmRepeat) return nullptr;
-    p = 0;
-  }
-  return TrackOfRow(playOrder_.At(p));
+  return TrackOfRow(playOrder_.At(NextPosition()));
 }
 
 void Tvrl_playlist_rows::First() {
@@ -172,15 +173,11 @@ void Tvrl_playlist_rows::First() {
 // position where the row happened to land could end the pass right after it.
 void Tvrl_playlist_rows::Last() { SetCurrent(RowCount() - 1); }
 
+// Goes where PeekNext points: both take the step from NextPosition.
 void Tvrl_playlist_rows::Next() {
   if (playMode_ != pmRepeatOne) {
-    const int32_t count = playOrder_.Count();
-    if (count == 0) return;
-    int32_t p = playPosition_ + 1;
-    if (p >= count) {
-      if (playMode_ != pmRepeat) return;
-      p = 0;
-    }
+    const int32_t p = NextPosition();
+    if (p < 0) return;
     playPosition_ = p;
     currentIndex_ = playOrder_.At(p);
   }

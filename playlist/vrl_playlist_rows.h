@@ -163,6 +163,10 @@ class Tvrl_playlist_rows {
 
   bool ValidRow(int32_t row) const { return row >= 0 && row < RowCount(); }
   TrackRef TrackOfRow(int32_t row) const;
+  // The play position after PlayPosition: wraps to 0 only in Repeat mode; -1
+  // at the end of the order or without rows. Repeat One, which does not move,
+  // is left to the callers.
+  int32_t NextPosition() const;
   void FillTexts(TPlaylistRow& row) const;
   void SelectCurrent();
   void SetRowSelected(int32_t row, bool selected);

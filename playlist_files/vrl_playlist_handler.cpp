@@ -11,10 +11,6 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
-bool IsStreamAddress(std::string_view entry) {
-  return UpperAscii(entry.substr(0, 4)) == "HTTP";
-}
-
 }  // namespace
 
 std::string PlaylistBaseFolder(std::string_view playlistPath) {

@@ -6,6 +6,9 @@
 // deals in bare tracks that carry only FileName; tags and stream information
 // are filled in later by whoever asked for the read. The tracks a read creates
 // are handed to the caller with the array.
+//
+// Failure is an exception, never a quiet result: a read that returns has read
+// the whole file, and a write that returns has written it.
 
 #include <functional>
 #include <string>
@@ -20,19 +23,16 @@ class Tvrl_playlist_handler {
  public:
   virtual ~Tvrl_playlist_handler() = default;
 
-  // Empties Tracks, then fills it from the file, in file order. True on
-  // success. A file that cannot be opened or parsed throws an exception
-  // derived from std::runtime_error whose text names the file.
-  virtual bool ReadPlaylist(const std::string& path) = 0;
+  // Empties Tracks, then fills it from the file, in file order. A file that
+  // cannot be opened or parsed throws an exception derived from
+  // std::runtime_error whose text names the file.
+  virtual void ReadPlaylist(const std::string& path) = 0;
   // Writes Tracks to the file, replacing any file there through a temporary
-  // file, so a failed write leaves the old file as it was. True on success;
-  // a failure throws std::runtime_error ("Cannot create file ...").
-  virtual bool WritePlaylist(const std::string& path) = 0;
+  // file, so a failed write leaves the old file as it was. A failure throws
+  // std::runtime_error ("Cannot create file ...").
+  virtual void WritePlaylist(const std::string& path) = 0;
   // The upper-case extension with its dot that the handler serves (".PLS").
   virtual std::string DefaultExtension() const = 0;
-
-  bool LoadFromFile(const std::string& path) { return ReadPlaylist(path); }
-  bool SaveToFile(const std::string& path) { return WritePlaylist(path); }
 
   // After a read: the tracks of the file. Before a write: set by the caller.
   TTrackArray& Tracks() { return tracks_; }

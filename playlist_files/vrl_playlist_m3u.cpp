@@ -4,15 +4,13 @@
 
 namespace vrl {
 
-bool Tvrl_playlist_m3u::ReadPlaylist(const std::string& path) {
+void Tvrl_playlist_m3u::ReadPlaylist(const std::string& path) {
   tracks_.clear();
   tracks_ = Parse(ReadWholeFile(path), PlaylistBaseFolder(path));
-  return true;
 }
 
-bool Tvrl_playlist_m3u::WritePlaylist(const std::string& path) {
+void Tvrl_playlist_m3u::WritePlaylist(const std::string& path) {
   WriteFileAtomic(path, Render(tracks_));
-  return true;
 }
 
 TTrackArray Tvrl_playlist_m3u::Parse(std::string_view bytes, const std::string& baseFolder) {

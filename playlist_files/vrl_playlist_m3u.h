@@ -20,8 +20,8 @@ namespace vrl {
 class Tvrl_playlist_m3u : public Tvrl_playlist_handler {
  public:
   // Throws "Cannot open file \"<path>\". <reason>" when the file cannot be read.
-  bool ReadPlaylist(const std::string& path) override;
-  bool WritePlaylist(const std::string& path) override;
+  void ReadPlaylist(const std::string& path) override;
+  void WritePlaylist(const std::string& path) override;
   std::string DefaultExtension() const override { return ".M3U"; }
 
   // The tracks of M3U text; entries are resolved against baseFolder

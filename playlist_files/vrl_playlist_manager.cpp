@@ -18,17 +18,19 @@ std::unique_ptr<Tvrl_playlist_handler> CreatePlaylistHandler(const std::string& 
 
 void Tvrl_playlist_manager::LoadPlaylist(const std::string& path, TTrackArray& tracks) {
   std::unique_ptr<Tvrl_playlist_handler> handler = CreatePlaylistHandler(path);
-  if (handler && handler->LoadFromFile(path))
-    tracks = std::move(handler->Tracks());
-  else
+  if (!handler) {
     tracks = emptyTracks_;
+    return;
+  }
+  handler->ReadPlaylist(path);
+  tracks = std::move(handler->Tracks());
 }
 
 void Tvrl_playlist_manager::SavePlaylist(const std::string& path, const TTrackArray& tracks) {
   std::unique_ptr<Tvrl_playlist_handler> handler = CreatePlaylistHandler(path);
   if (!handler) return;
   handler->SetTracks(tracks);
-  handler->SaveToFile(path);
+  handler->WritePlaylist(path);
 }
 
 }  // namespace vrl

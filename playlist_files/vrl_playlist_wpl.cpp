@@ -8,7 +8,7 @@
 
 namespace vrl {
 
-bool Tvrl_playlist_wpl::ReadPlaylist(const std::string& path) {
+void Tvrl_playlist_wpl::ReadPlaylist(const std::string& path) {
   tracks_.clear();
   TXmlFile file(path);
   pugi::xml_document& doc = file.Document();
@@ -18,10 +18,9 @@ bool Tvrl_playlist_wpl::ReadPlaylist(const std::string& path) {
                             "\", not \"smil\"");
   for (const wpl::TXMLMediaType& media : smil->Body().Seq().Media())
     tracks_.push_back(TrackForFile(media.Src()));
-  return true;
 }
 
-bool Tvrl_playlist_wpl::WritePlaylist(const std::string& path) {
+void Tvrl_playlist_wpl::WritePlaylist(const std::string& path) {
   pugi::xml_document doc;
   wpl::TXMLSmilType smil = *wpl::GetSmil(doc);
   smil.SetHeadText("");
@@ -33,7 +32,6 @@ bool Tvrl_playlist_wpl::WritePlaylist(const std::string& path) {
   std::ostringstream out;
   doc.save(out);
   WriteFileAtomic(path, out.str());
-  return true;
 }
 
 }  // namespace vrl

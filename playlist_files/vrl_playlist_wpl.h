@@ -20,8 +20,8 @@ class Tvrl_playlist_wpl : public Tvrl_playlist_handler {
   // Throws std::runtime_error "Cannot open file ..." when the file cannot be
   // read, EXmlError when it is not well-formed XML or its root element is not
   // "smil".
-  bool ReadPlaylist(const std::string& path) override;
-  bool WritePlaylist(const std::string& path) override;
+  void ReadPlaylist(const std::string& path) override;
+  void WritePlaylist(const std::string& path) override;
   std::string DefaultExtension() const override { return ".WPL"; }
 };
 

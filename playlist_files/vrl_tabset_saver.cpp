@@ -16,18 +16,9 @@ namespace {
 
 constexpr const char* kClient = "Vorlamp";
 
-enum class Kind { Flag, Text, TrackNumber, Duration };
-using TextGetter = const std::string& (Ttrack::*)() const;
-using TextSetter = void (Ttrack::*)(std::string);
+using Field = TTabsetField;
+using Kind = TTabsetField::TKind;
 
-struct Field {
-  const char* name;
-  Kind kind;
-  TextGetter get = nullptr;
-  TextSetter set = nullptr;
-};
-
-// The attributes of "track", in the order they are written.
 const Field kFields[] = {
     {"valid", Kind::Flag},
     {"artist", Kind::Text, &Ttrack::Artist, &Ttrack::SetArtist},
@@ -110,11 +101,11 @@ template <class Sink>
 void EmitTrack(Sink& sink, const Ttrack& track) {
   sink("    <track");
   for (const Field& f : kFields) {
-    switch (f.kind) {
-      case Kind::Flag: EmitAttribute(sink, f.name, track.HasTag() ? "1" : "0"); break;
-      case Kind::Text: EmitAttribute(sink, f.name, (track.*f.get)()); break;
-      case Kind::TrackNumber: EmitNumberAttribute(sink, f.name, track.TrackNumber()); break;
-      case Kind::Duration: EmitNumberAttribute(sink, f.name, track.Duration()); break;
+    switch (f.Kind) {
+      case Kind::Flag: EmitAttribute(sink, f.Name, track.HasTag() ? "1" : "0"); break;
+      case Kind::Text: EmitAttribute(sink, f.Name, (track.*f.Get)()); break;
+      case Kind::TrackNumber: EmitNumberAttribute(sink, f.Name, track.TrackNumber()); break;
+      case Kind::Duration: EmitNumberAttribute(sink, f.Name, track.Duration()); break;
     }
   }
   sink("/>\n");
@@ -190,10 +181,10 @@ class TTabsetReader {
     // The hint makes lookups in the written order cost one step each.
     pugi::xml_attribute hint;
     for (const Field& f : kFields) {
-      const char* value = node.attribute(f.name, hint).value();
-      switch (f.kind) {
+      const char* value = node.attribute(f.Name, hint).value();
+      switch (f.Kind) {
         case Kind::Flag: track->SetHasTag(std::string_view(value) == "1"); break;
-        case Kind::Text: ((*track).*f.set)(value); break;
+        case Kind::Text: ((*track).*f.Set)(value); break;
         case Kind::TrackNumber: track->SetTrackNumber(Number(f, value, trackIndex)); break;
         case Kind::Duration: track->SetDuration(Number(f, value, trackIndex)); break;
       }
@@ -204,7 +195,7 @@ class TTabsetReader {
   int32_t Number(const Field& f, std::string_view value, size_t trackIndex) const {
     std::optional<int32_t> number = ParseWholeNumber(value);
     if (!number)
-      ThrowXmlError(path_, "attribute \"" + std::string(f.name) + "\" of track " +
+      ThrowXmlError(path_, "attribute \"" + std::string(f.Name) + "\" of track " +
                                std::to_string(trackIndex) + " in tab " +
                                std::to_string(tabIndex_) + " is not a whole number: " +
                                Quoted(value));
@@ -216,6 +207,8 @@ class TTabsetReader {
 };
 
 }  // namespace
+
+std::span<const TTabsetField> TabsetTrackFields() { return kFields; }
 
 void Tvrl_tabset_saver::LoadTabs() {
   tabs_.clear();

@@ -19,12 +19,31 @@
 // After LoadTabs the caller takes the tracks over; after SaveTabs the tracks
 // still belong to their holders.
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "playlist/class_track.h"
 
 namespace vrl {
+
+// One attribute of a "track" element and the track field it holds.
+struct TTabsetField {
+  enum TKind {
+    Flag,         // HasTag: "1" or "0"
+    Text,         // a text field, through Get and Set
+    TrackNumber,  // TrackNumber, a decimal integer
+    Duration,     // Duration in seconds, a decimal integer
+  };
+  const char* Name;
+  TKind Kind;
+  const std::string& (Ttrack::*Get)() const = nullptr;  // Text only
+  void (Ttrack::*Set)(std::string) = nullptr;           // Text only
+};
+
+// The 17 attributes of "track", in the order they are written. Whatever
+// shows a track's fields by these names (vorlamp-info) takes them from here.
+std::span<const TTabsetField> TabsetTrackFields();
 
 // One tab: its caption and its tracks in row order.
 class Ttab {

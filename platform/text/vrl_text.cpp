@@ -141,4 +141,6 @@ std::string UpperAscii(std::string_view text) {
   return out;
 }
 
+bool IsStreamAddress(std::string_view name) { return UpperAscii(name.substr(0, 4)) == "HTTP"; }
+
 }  // namespace vrl

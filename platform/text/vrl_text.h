@@ -58,4 +58,9 @@ void ForEachLine(std::string_view text, Visit&& visit) {
 // Upper case for the letters a to z only; every other byte stays.
 std::string UpperAscii(std::string_view text);
 
+// True when name is a stream address rather than a file path: its first four
+// characters are "HTTP" in any case ("https://..." included). The player,
+// the playlist readers and the media interface all decide it this way.
+bool IsStreamAddress(std::string_view name);
+
 }  // namespace vrl

@@ -64,6 +64,16 @@ TEST(Text, UpperAsciiTouchesOnlyLetters) {
   EXPECT_EQ(UpperAscii("\u00e4.flac"), "\u00e4.FLAC");
 }
 
+TEST(Text, StreamAddressIsHttpInAnyCaseAtTheStart) {
+  const std::pair<const char*, bool> cases[] = {
+      {"http://radio.example/live", true}, {"HTTPS://radio.example", true}, {"hTtPx", true},
+      {"http", true},  // the four letters are enough, as in the player
+      {"htt", false},  {"", false},  {" http://x", false},  {"/music/http.mp3", false},
+      {"file:///a.mp3", false},
+  };
+  for (const auto& [name, address] : cases) EXPECT_EQ(IsStreamAddress(name), address) << name;
+}
+
 }  // namespace
 }  // namespace vrl
 

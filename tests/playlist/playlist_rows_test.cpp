@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/playlist/seeded_draw.h"
+
 namespace vrl {
 namespace {
 
@@ -126,6 +128,7 @@ TEST(PlaylistRows, CaptionsArePaddedToTheDigitsOfTheRowCount) {
       {{99, 1}, {{0, "#001"}, {9, "#010"}, {99, "#100"}}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rows added " << testing::PrintToString(c.additions));
     Tvrl_playlist_rows rows;
     for (int32_t n : c.additions) rows.AddTracks(Tracks(n));
     for (const auto& [row, caption] : c.captions) EXPECT_EQ(rows.Row(row).Caption, caption) << row;
@@ -255,7 +258,7 @@ TEST(PlaylistRows, SetCurrentOutsideTheRowsDoesNothing) {
 }
 
 TEST(PlaylistRows, RandomModeReachesEveryRowOncePerPass) {
-  Tvrl_playlist_rows rows(MakeClockRandom());
+  Tvrl_playlist_rows rows(test::SeededDraw());
   rows.SetPlayMode(pmRandom);
   rows.AddTracks(Tracks(50));
   rows.First();
@@ -270,11 +273,11 @@ TEST(PlaylistRows, RandomModeReachesEveryRowOncePerPass) {
 }
 
 TEST(PlaylistRows, AddingInRandomModeReshufflesWithoutMovingTheCursor) {
-  TRandomDraw clock = MakeClockRandom();
+  TRandomDraw seeded = test::SeededDraw();
   int draws = 0;
   Tvrl_playlist_rows rows([&](int32_t n) {
     ++draws;
-    return clock(n);
+    return seeded(n);
   });
   rows.SetPlayMode(pmRandom);
   rows.AddTracks(Tracks(10));
@@ -293,7 +296,7 @@ TEST(PlaylistRows, AddingInRandomModeReshufflesWithoutMovingTheCursor) {
 }
 
 TEST(PlaylistRows, LastInRandomModeStartsAWholePassFromTheAppendedRow) {
-  Tvrl_playlist_rows rows(MakeClockRandom());
+  Tvrl_playlist_rows rows(test::SeededDraw());
   rows.SetPlayMode(pmRandom);
   rows.AddTracks(Tracks(30));
   rows.First();
@@ -309,7 +312,7 @@ TEST(PlaylistRows, LastInRandomModeStartsAWholePassFromTheAppendedRow) {
 }
 
 TEST(PlaylistRows, SetCurrentInRandomModeRestartsThePass) {
-  Tvrl_playlist_rows rows(MakeClockRandom());
+  Tvrl_playlist_rows rows(test::SeededDraw());
   rows.SetPlayMode(pmRandom);
   rows.AddTracks(Tracks(20));
   rows.SetCurrent(7);
@@ -319,7 +322,7 @@ TEST(PlaylistRows, SetCurrentInRandomModeRestartsThePass) {
 }
 
 TEST(PlaylistRows, LeavingRandomModeContinuesAfterThePlayPosition) {
-  Tvrl_playlist_rows rows(MakeClockRandom());
+  Tvrl_playlist_rows rows(test::SeededDraw());
   rows.SetPlayMode(pmRandom);
   rows.AddTracks(Tracks(20));
   rows.SetCurrent(7);  // play position 0
@@ -337,6 +340,7 @@ TEST(PlaylistRows, PositionText) {
     const char* text;
   } cases[] = {{7, 0, "[01/07]"}, {12, 2, "[03/12]"}, {123, 99, "[100/123]"}, {5, -1, ""}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows, current " << c.current);
     Tvrl_playlist_rows rows;
     rows.AddTracks(Tracks(c.rows));
     rows.SetCurrent(c.current);
@@ -394,6 +398,8 @@ TEST(PlaylistRows, MovingSelectedRowsPutsThemBeforeTheTarget) {
       {{}, 0, "ABCDE"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "selected " << testing::PrintToString(c.selected) << ", target "
+                                    << c.target);
     Tvrl_playlist_rows rows;
     TTrackArray tracks;
     for (char name : std::string("ABCDE")) tracks.push_back(FileTrack(std::string(1, name)));
@@ -516,7 +522,8 @@ TEST(PlaylistRows, IgnoredSelections) {
 
 TEST(PlaylistRows, RefusedSelectionLeavesCursorAndOrderAsTheyWere) {
   for (int32_t mode : {pmDefault, pmRandom, pmRepeat}) {
-    Tvrl_playlist_rows rows(MakeClockRandom());
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    Tvrl_playlist_rows rows(test::SeededDraw());
     rows.SetPlayMode(mode);
     rows.AddTracks(Tracks(8));
     rows.First();
@@ -539,7 +546,7 @@ TEST(PlaylistRows, RefusedSelectionLeavesCursorAndOrderAsTheyWere) {
 }
 
 TEST(PlaylistRows, AcceptedSelectionInRandomModeTakesThePlayPosition) {
-  Tvrl_playlist_rows rows(MakeClockRandom());
+  Tvrl_playlist_rows rows(test::SeededDraw());
   rows.SetPlayMode(pmRandom);
   rows.AddTracks(Tracks(8));
   std::vector<Asked> log;
@@ -555,6 +562,7 @@ TEST(PlaylistRows, AcceptedSelectionInRandomModeTakesThePlayPosition) {
 
 TEST(PlaylistRows, DoubleClickPlaysTheFirstSelectedRow) {
   for (bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "refused");
     Tvrl_playlist_rows rows;
     rows.AddTracks(Tracks(5));
     rows.First();

@@ -23,6 +23,7 @@
 #include "playlist/frm_playlist.h"
 #include "playlist/vrl_playlist_model.h"
 #include "playlist/vrl_playlist_view.h"
+#include "tests/playlist/seeded_draw.h"
 
 namespace vrl {
 namespace {
@@ -95,7 +96,7 @@ struct TShownFrame {
   std::vector<Asked> SelectAsked, PlayAsked;
 
   explicit TShownFrame(const TPlaylistLook& look = {}, QSize size = {600, 400})
-      : Frame(new Tfrm_PlaylistForm(look, &Window)), List(Frame->listbox1()) {
+      : Frame(new Tfrm_PlaylistForm(look, &Window, test::SeededDraw())), List(Frame->listbox1()) {
     auto* layout = new QVBoxLayout(&Window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Frame);
@@ -273,6 +274,7 @@ TEST(PlaylistView, RowHeightsFollowTheDetailSetting) {
 
 TEST(PlaylistView, DetailLineIsDrawnUnderEachRowInTheDetailColour) {
   for (const bool detail : {true, false}) {
+    SCOPED_TRACE(detail ? "detail view" : "no detail view");
     TPlaylistLook look;
     look.DetailView = detail;
     TShownFrame f(look);
@@ -343,6 +345,7 @@ TEST(PlaylistView, PlayingImageShowsOnTheCurrentRowOnly) {
 
 TEST(PlaylistView, ClickAsksTheWindowAndTheListShowsTheRowsSelection) {
   for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "refused");
     TShownFrame f;
     const TTrackArray tracks = Files(6);
     f.Frame->AddTracks(tracks);
@@ -441,6 +444,7 @@ TEST(PlaylistView, CursorMovesOfTheFrameScrollTheRowIntoView) {
 
 TEST(PlaylistView, DoubleClickAsksToPlayTheRow) {
   for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "refused");
     TShownFrame f;
     const TTrackArray tracks = Files(5);
     f.Frame->AddTracks(tracks);
@@ -511,6 +515,7 @@ TEST(PlaylistRows, SeveralRowsChangedAtOnceAskOnlyForTheFocusRow) {
       {"invalid and unchanged rows", {-1, 8, 2}, {40, 3, -7}, 3, true, {}, 1, {1, 3, 4}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Tvrl_playlist_rows rows;
     rows.AddTracks(Files(8));
     rows.SetCurrent(1);

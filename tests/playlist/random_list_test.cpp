@@ -53,6 +53,7 @@ TEST(RandomList, ShuffleSwapsEachPositionWithOneDrawnFromTheWholeArray) {
       {{7, -1, 0, 4}, {1, 0, 3, 2}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "draws " << testing::PrintToString(c.draws));
     auto script = std::make_shared<Script>();
     script->values = c.draws;
     Tvrl_random_list list(4, Scripted(script));

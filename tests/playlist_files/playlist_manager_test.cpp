@@ -84,6 +84,7 @@ TEST(PlaylistManager, UnreadablePlaylistReachesTheCaller) {
   };
   Tvrl_playlist_manager manager;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
     TTrackArray read = {TrackForFile("/kept.mp3")};
     try {
       manager.LoadPlaylist(c.path, read);

@@ -281,6 +281,7 @@ TEST(Tabset, DamagedFilesReachTheCallerAndHandOutNothing) {
   };
   std::string path = dir.File("bad.xml");
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
     dir.Write("bad.xml", "<SavedTabset Client=\"Vorlamp\">" + good + c.body + "</SavedTabset>");
     Tvrl_tabset_saver saver(path);
     try {
@@ -297,6 +298,7 @@ TEST(Tabset, DamagedFilesReachTheCallerAndHandOutNothing) {
   for (const std::string& bytes : {std::string(""), std::string("\xEF\xBB\xBF"),
                                    std::string("<SavedTabset Client=\"Vorlamp\">\n<tab>\n"),
                                    std::string("\xFF\xFE<\0S\0", 6)}) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
     Tvrl_tabset_saver saver(dir.Write("bad.xml", bytes));
     EXPECT_THROW(saver.LoadTabs(), EXmlError);
     EXPECT_EQ(saver.TabCount(), 0u);

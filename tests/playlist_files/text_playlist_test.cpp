@@ -121,7 +121,7 @@ TEST(TextPlaylistParse, LineBreaksAloneStoreNothing) {
   }
   test::TempDir dir;
   Tvrl_playlist_pls handler;
-  ASSERT_TRUE(handler.ReadPlaylist(dir.Write("breaks.pls", std::string(50u << 20, '\n'))));
+  ASSERT_NO_THROW(handler.ReadPlaylist(dir.Write("breaks.pls", std::string(50u << 20, '\n'))));
   EXPECT_TRUE(handler.Tracks().empty());
 }
 
@@ -179,14 +179,15 @@ TEST(EntryResolution, RelativeEntriesFoundBesideThePlaylist) {
       {" song.mp3", " song.mp3"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
     EXPECT_EQ(ResolveEntryPath(c.entry, lists), c.expected) << c.entry;
     // The same through both readers, with the folder taken from the playlist's path.
     std::string pls = dir.Write("lists/a.pls", "[playlist]\nFile1=" + c.entry + "\n");
     std::string m3u = dir.Write("lists/a.m3u", "#EXTM3U\n" + c.entry + "\n");
     Tvrl_playlist_pls plsHandler;
     Tvrl_playlist_m3u m3uHandler;
-    ASSERT_TRUE(plsHandler.LoadFromFile(pls));
-    ASSERT_TRUE(m3uHandler.LoadFromFile(m3u));
+    ASSERT_NO_THROW(plsHandler.ReadPlaylist(pls));
+    ASSERT_NO_THROW(m3uHandler.ReadPlaylist(m3u));
     EXPECT_EQ(Paths(plsHandler.Tracks()), std::vector<std::string>{c.expected}) << c.entry;
     EXPECT_EQ(Paths(m3uHandler.Tracks()), std::vector<std::string>{c.expected}) << c.entry;
   }
@@ -199,7 +200,7 @@ TEST(EntryResolution, PlaylistNamedWithoutAFolderResolvesInTheCurrentOne) {
   dir.Write("a.m3u", "song.mp3\nnowhere.mp3\netc/passwd\n");
   CurrentFolder cwd(dir.Path());
   Tvrl_playlist_m3u handler;
-  ASSERT_TRUE(handler.LoadFromFile("a.m3u"));
+  ASSERT_NO_THROW(handler.ReadPlaylist("a.m3u"));
   EXPECT_EQ(Paths(handler.Tracks()),
             (std::vector<std::string>{"song.mp3", "nowhere.mp3", "etc/passwd"}));
 }
@@ -209,7 +210,7 @@ TEST(TextPlaylistHandler, ReadReplacesTracksAndTracksCarryOnlyThePath) {
   std::string path = dir.Write("a.pls", "File1=/m/a.mp3\n");
   Tvrl_playlist_pls handler;
   handler.SetTracks(TracksOf({"/old.mp3"}));
-  ASSERT_TRUE(handler.ReadPlaylist(path));
+  ASSERT_NO_THROW(handler.ReadPlaylist(path));
   ASSERT_EQ(handler.Tracks().size(), 1u);
   Ttrack expected;
   expected.SetFileName("/m/a.mp3");

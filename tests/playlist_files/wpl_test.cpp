@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::string> ReadPaths(const std::string& path) {
   Tvrl_playlist_wpl handler;
-  EXPECT_TRUE(handler.LoadFromFile(path));
+  EXPECT_NO_THROW(handler.ReadPlaylist(path));
   std::vector<std::string> paths;
   for (const TrackRef& t : handler.Tracks()) paths.push_back(t->FileName());
   return paths;
@@ -75,7 +75,10 @@ TEST(WplRead, MissingPartsReadAsEmpty) {
       "<smil><body><SEQ><media src=\"/a\"/></SEQ></body></smil>",  // names are case-sensitive
       "<smil><media src=\"/a\"/><seq><media src=\"/b\"/></seq></smil>",  // outside body/seq
   };
-  for (const char* doc : docs) EXPECT_EQ(ReadPaths(dir.Write("e.wpl", doc)).size(), 0u) << doc;
+  for (const char* doc : docs) {
+    SCOPED_TRACE(doc);
+    EXPECT_EQ(ReadPaths(dir.Write("e.wpl", doc)).size(), 0u);
+  }
 }
 
 TEST(WplRead, RefusesWhatIsNotASmilDocument) {
@@ -92,6 +95,7 @@ TEST(WplRead, RefusesWhatIsNotASmilDocument) {
       {std::string("\x00\x01\x02\xFF", 4), ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
     std::string path = dir.Write("bad.wpl", c.bytes);
     Tvrl_playlist_wpl handler;
     try {
@@ -113,7 +117,7 @@ TEST(WplWrite, WritesSmilWithEmptyHeadAndOneMediaPerTrack) {
   Tvrl_playlist_wpl writer;
   for (const std::string& p : paths) writer.Tracks().push_back(TrackForFile(p));
   std::string path = dir.File("out.wpl");
-  ASSERT_TRUE(writer.SaveToFile(path));
+  ASSERT_NO_THROW(writer.WritePlaylist(path));
 
   std::string text = test::ReadFile(path);
   EXPECT_NE(text.find("a &amp; b.mp3"), std::string::npos) << text;
@@ -140,7 +144,7 @@ TEST(WplWrite, NoTracksGiveSmilWithHeadOnly) {
   test::TempDir dir;
   std::string path = dir.Write("old.wpl", "old content");
   Tvrl_playlist_wpl writer;
-  ASSERT_TRUE(writer.SaveToFile(path));
+  ASSERT_NO_THROW(writer.WritePlaylist(path));
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_file(path.c_str()));
   pugi::xml_node smil = doc.document_element();

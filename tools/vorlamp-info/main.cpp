@@ -22,6 +22,7 @@
 #include "metadata/vrl_multicomposer.h"
 #include "platform/files/vrl_file_handle.h"
 #include "platform/files/vrl_files.h"
+#include "playlist_files/vrl_tabset_saver.h"
 
 namespace {
 
@@ -29,25 +30,17 @@ using vrl::TrackRef;
 
 constexpr int kAllTagKinds = 7;
 
+// Keyed and ordered like the attributes of a tabset's "track" element.
 nlohmann::ordered_json ToJson(const vrl::Ttrack& t) {
   nlohmann::ordered_json o;
-  o["valid"] = t.HasTag();
-  o["artist"] = t.Artist();
-  o["title"] = t.Title();
-  o["album"] = t.Album();
-  o["year"] = t.Year();
-  o["comment"] = t.Comment();
-  o["track"] = t.TrackNumber();
-  o["genre"] = t.Genre();
-  o["web"] = t.Url();
-  o["encodedby"] = t.EncodedBy();
-  o["bitrate"] = t.Bitrate();
-  o["frequency"] = t.SampleRate();
-  o["playtimeformated"] = t.DurationText();
-  o["playtimeseconds"] = t.Duration();
-  o["encoder"] = t.Encoder();
-  o["channels"] = t.ChannelMode();
-  o["path"] = t.FileName();
+  for (const vrl::TTabsetField& f : vrl::TabsetTrackFields()) {
+    switch (f.Kind) {
+      case vrl::TTabsetField::Flag: o[f.Name] = t.HasTag(); break;
+      case vrl::TTabsetField::Text: o[f.Name] = (t.*f.Get)(); break;
+      case vrl::TTabsetField::TrackNumber: o[f.Name] = t.TrackNumber(); break;
+      case vrl::TTabsetField::Duration: o[f.Name] = t.Duration(); break;
+    }
+  }
   return o;
 }
 
