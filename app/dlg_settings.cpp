@@ -65,11 +65,11 @@ QString OverlapText(int ms) {
 
 }  // namespace
 
-Tdlg_settingsForm::Tdlg_settingsForm(Tsettings& settings, std::string pluginListPath, QWidget* parent)
+Tdlg_settingsForm::Tdlg_settingsForm(Tsettings& settings, std::string addOnListPath, QWidget* parent)
     : QDialog(parent),
       settings_(settings),
-      pluginListPath_(std::move(pluginListPath)),
-      pluginManager_(std::make_unique<TPluginManager>(std::string())) {
+      addOnListPath_(std::move(addOnListPath)),
+      addOnList_(std::make_unique<TPluginManager>(std::string())) {
   OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   setObjectName(QStringLiteral("dlg_settingsForm"));
   setWindowTitle(QStringLiteral("dlg_settingsForm"));
@@ -293,16 +293,16 @@ void Tdlg_settingsForm::Button1Click() {
 }
 
 void Tdlg_settingsForm::Button2Click() {
-  if (OpenUrl) OpenUrl(QUrl::fromLocalFile(QFile::decodeName(pluginListPath_.c_str())));
+  if (OpenUrl) OpenUrl(QUrl::fromLocalFile(QFile::decodeName(addOnListPath_.c_str())));
 }
 
 void Tdlg_settingsForm::Button3Click() {
   lst_plugin->setRowCount(0);
-  pluginManager_ = std::make_unique<TPluginManager>(pluginListPath_);
-  const int count = pluginManager_->EntryCount();
+  addOnList_ = std::make_unique<TPluginManager>(addOnListPath_);
+  const int count = addOnList_->EntryCount();
   lst_plugin->setRowCount(count);
   for (int i = 0; i < count; ++i) {
-    const TFileType* entry = pluginManager_->EntryAt(i);
+    const TFileType* entry = addOnList_->EntryAt(i);
     const std::string* fields[] = {&entry->Extension, &entry->PlugInFile, &entry->Description};
     for (int column = 0; column < 3; ++column)
       lst_plugin->setItem(i, column, new QTableWidgetItem(QString::fromUtf8(*fields[column])));

@@ -51,9 +51,9 @@ class Tdlg_settingsForm : public QDialog {
   Q_OBJECT
 
  public:
-  // settings must outlive the dialog; pluginListPath is the add-on list file
+  // settings must outlive the dialog; addOnListPath is the add-on list file
   // ("decoder/dec_config.txt" in the program's folder).
-  Tdlg_settingsForm(Tsettings& settings, std::string pluginListPath, QWidget* parent = nullptr);
+  Tdlg_settingsForm(Tsettings& settings, std::string addOnListPath, QWidget* parent = nullptr);
   ~Tdlg_settingsForm() override;
 
   // Opens a file in the desktop's default application; QDesktopServices::openUrl
@@ -67,8 +67,8 @@ class Tdlg_settingsForm : public QDialog {
 
   // The add-on list the "PlugIns" page shows (read at the last show or refresh;
   // never null).
-  const TPluginManager& PluginManager() const { return *pluginManager_; }
-  const std::string& PluginListPath() const { return pluginListPath_; }
+  const TPluginManager& AddOnList() const { return *addOnList_; }
+  const std::string& AddOnListPath() const { return addOnListPath_; }
 
   // Handlers, named as the form binds them.
   void FormShow();              // fills the add-on list
@@ -107,8 +107,8 @@ class Tdlg_settingsForm : public QDialog {
   void BuildControls();
 
   Tsettings& settings_;
-  std::string pluginListPath_;
-  std::unique_ptr<TPluginManager> pluginManager_;
+  std::string addOnListPath_;
+  std::unique_ptr<TPluginManager> addOnList_;
   bool transparMoved_ = false;
 };
 

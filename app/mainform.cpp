@@ -98,7 +98,7 @@ Tmainform::Tmainform(TStartup startup, QWidget* parent) : QMainWindow(parent), s
   ApplyMinimumSize();
   resize(std::max(Settings.MainWidth, minimumWidth()), std::max(Settings.MainHeight, minimumHeight()));
 
-  plugins_ = std::make_unique<TPluginManager>(ProgramFolder + "/decoder/dec_config.txt");
+  addOnList_ = std::make_unique<TPluginManager>(ProgramFolder + "/decoder/dec_config.txt");
   loader_ = std::make_unique<TTrackLoader>();
   StartHandOverListener();
   mpris_ = std::make_unique<TMprisService>(*this);

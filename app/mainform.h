@@ -244,7 +244,7 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   std::unique_ptr<Tvrl_multicomposer> composer_;
   std::unique_ptr<Tvrl_playlist_manager> playlistManager_;
   std::unique_ptr<TSettingsFile> settingsFile_;
-  std::unique_ptr<TPluginManager> plugins_;
+  std::unique_ptr<TPluginManager> addOnList_;
   std::unique_ptr<TTrackLoader> loader_;
   std::unique_ptr<TMprisService> mpris_;  // the remote control, when a session bus exists
 

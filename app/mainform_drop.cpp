@@ -56,7 +56,7 @@ void Tmainform::WMDropFiles(const std::vector<std::string>& paths) {
   options.InclSubDirs = Settings.InclSubDirs;
   options.TabPerFolder = Settings.TabPerFolder;
   std::string failures;
-  for (const TDropStep& step : PlanDrop(paths, plugins_->PlayableExtensions(), options)) {
+  for (const TDropStep& step : PlanDrop(paths, addOnList_->PlayableExtensions(), options)) {
     switch (step.kind) {
       case TDropStep::Kind::LoadTabset:
         // One unreadable tabset does not stop the rest of the drop.
@@ -82,7 +82,7 @@ void Tmainform::WMDropFiles(const std::vector<std::string>& paths) {
 
 void Tmainform::AddFileClick() {
   Tdlg_addFilesForm dialog(this);
-  for (const std::string& ext : plugins_->PlayableExtensions()) dialog.AddAcceptedExtension(ext);
+  for (const std::string& ext : addOnList_->PlayableExtensions()) dialog.AddAcceptedExtension(ext);
   dialog.SetPrevDirectory(Settings.PrevDirectory);
   dialog.exec();
   Settings.PrevDirectory = dialog.PrevDirectory();
@@ -92,7 +92,7 @@ void Tmainform::AddFileClick() {
 void Tmainform::BtnAddDirClick() {
   Tdlg_addDirForm dialog(this);
   std::vector<std::string> extensions;
-  for (int i = 0; i < plugins_->EntryCount(); ++i) extensions.push_back(plugins_->EntryAt(i)->Extension);
+  for (int i = 0; i < addOnList_->EntryCount(); ++i) extensions.push_back(addOnList_->EntryAt(i)->Extension);
   dialog.FillMasks(AddDirMaskText(extensions));
   dialog.SetPrevDirectory(Settings.PrevDirectory);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

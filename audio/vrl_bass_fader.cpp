@@ -95,7 +95,7 @@ void Tbassfader::LoadAddOnFor(const std::string& name) {
   if (!file.empty() && FileExists(PluginFolder_ + file)) LoadAddOn(file);
 }
 
-// Frees the loaded module first, even when it is the one asked for; streams
+// Frees the loaded add-on first, even when it is the one asked for; streams
 // still playing with it keep it loaded.
 void Tbassfader::LoadAddOn(const std::string& file) {
   if (AddOnHandle_ != 0) library_->PluginFree(AddOnHandle_);

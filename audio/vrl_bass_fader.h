@@ -2,7 +2,7 @@
 // Tbassfader: the playback engine. It plays one file or stream address at a
 // time on one of two channel slots, A and B, so that the next track can start
 // on the other slot while the previous one is still fading out; it loads the
-// decoder module a file's extension needs and moves on to the next file by
+// add-on decoder a file's extension needs and moves on to the next file by
 // itself when a track ends (gaplessly) or a set time before (crossfade).
 //
 // Threads: every operation, and RunTransition, runs on the window thread; the
@@ -44,13 +44,13 @@ class Tbassfader {
   // fails no operation: every stream then fails to be created. DeviceOpen and
   // DeviceError tell the cause.
   Tbassfader(TNoticeTarget& window, int device);
-  // Frees the streams, the module and the library. Notices still queued for
+  // Frees the streams, the add-on and the library. Notices still queued for
   // this engine stay harmless: every engine drops them.
   ~Tbassfader();
   Tbassfader(const Tbassfader&) = delete;
   Tbassfader& operator=(const Tbassfader&) = delete;
 
-  // Remembers path (with a trailing separator) as the module folder when it
+  // Remembers path (with a trailing separator) as the add-on folder when it
   // names an existing folder; otherwise clears it and returns false.
   bool SetPluginFolder(const std::string& path);
 

@@ -28,7 +28,7 @@ class TFolderTree;
 inline constexpr const char* kAllCompatibleFiles = "All compatible Files";
 
 // The mask text: "*.mp1;*.mp2;*.mp3;*.wav;*.ogg;" and "*." + extension + ";"
-// for each decoder-list extension, in list order and in the case written.
+// for each add-on list extension, in list order and in the case written.
 std::string AddDirMaskText(const std::vector<std::string>& decoderExtensions);
 
 class Tdlg_addDirForm : public QDialog {

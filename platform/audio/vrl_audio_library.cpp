@@ -30,9 +30,9 @@ int64_t FloorDiv8(int64_t bytes) { return bytes >= 0 ? bytes / 8 : -((-bytes + 7
 
 }  // namespace
 
-struct TAudioLibrary::TPlugin {
-  TPluginHandle handle;
-  std::shared_ptr<TDecoderModule> module;
+struct TAudioLibrary::TAddOn {
+  TAddOnHandle handle;
+  std::shared_ptr<TDecoderModule> decoder;
 };
 
 struct TAudioLibrary::TSyncEvent {
@@ -108,24 +108,24 @@ bool TAudioLibrary::Start() {
   return output_ && output_->Start();
 }
 
-// ---- decoder modules ----
+// ---- add-on decoders ----
 
-TPluginHandle TAudioLibrary::PluginLoad(const std::string& path) {
+TAddOnHandle TAudioLibrary::PluginLoad(const std::string& path) {
   std::lock_guard<std::mutex> op(opMutex_);
-  std::shared_ptr<TDecoderModule> module = TDecoderModule::Load(path);
-  if (!module) return 0;
-  const TPluginHandle handle = NewHandle();
-  plugins_.push_back(std::make_unique<TPlugin>(TPlugin{handle, std::move(module)}));
+  std::shared_ptr<TDecoderModule> decoder = TDecoderModule::Load(path);
+  if (!decoder) return 0;
+  const TAddOnHandle handle = NewHandle();
+  addOns_.push_back(std::make_unique<TAddOn>(TAddOn{handle, std::move(decoder)}));
   return handle;
 }
 
-bool TAudioLibrary::PluginFree(TPluginHandle plugin) {
-  std::unique_ptr<TPlugin> doomed;  // released outside the lock
+bool TAudioLibrary::PluginFree(TAddOnHandle addOn) {
+  std::unique_ptr<TAddOn> doomed;  // released outside the lock
   std::lock_guard<std::mutex> op(opMutex_);
-  auto it = std::find_if(plugins_.begin(), plugins_.end(), [&](const auto& p) { return p->handle == plugin; });
-  if (it == plugins_.end()) return false;
+  auto it = std::find_if(addOns_.begin(), addOns_.end(), [&](const auto& a) { return a->handle == addOn; });
+  if (it == addOns_.end()) return false;
   doomed = std::move(*it);
-  plugins_.erase(it);
+  addOns_.erase(it);
   return true;
 }
 
@@ -142,7 +142,7 @@ TStreamHandle TAudioLibrary::CreateStream(const std::string& name, bool isUrl) {
   if (!initialised_) return 0;
   std::vector<std::shared_ptr<TDecoderModule>> decoders;
   decoders.push_back(builtIn_);
-  for (const auto& p : plugins_) decoders.push_back(p->module);
+  for (const auto& a : addOns_) decoders.push_back(a->decoder);
   return AddStream(TAudioStream::Open(decoders, name, isUrl, rate_));
 }
 

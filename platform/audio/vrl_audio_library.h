@@ -1,6 +1,6 @@
 #pragma once
 // The audio library: output devices, decoded streams with volumes and slides,
-// syncs and decoder modules, addressed by 32-bit handles (0 = none or failure).
+// syncs and add-on decoders, addressed by 32-bit handles (0 = none or failure).
 //
 // A stream's "bytes" are its frames of the output format (float, stereo, at the
 // rate given to Init) times 8; only the conversions below interpret them.
@@ -12,7 +12,7 @@
 //
 // Locks: operations that change something take the command lock for their
 // whole run, long parts included (opening a file or address, linking a
-// gapless join, loading a module), and one after the other. The output
+// gapless join, loading an add-on), and one after the other. The output
 // callback never takes it: it takes only the mix lock, which operations and
 // queries hold for short, bounded steps (no decoding, waiting, joining or
 // device calls). So a slow operation cannot make the output miss its deadline.
@@ -56,7 +56,7 @@ struct TMixerSync;
 
 using TStreamHandle = uint32_t;
 using TSyncHandle = uint32_t;
-using TPluginHandle = uint32_t;
+using TAddOnHandle = uint32_t;
 
 // Device numbers for Init.
 constexpr int kNoSoundDevice = 0;   // clocked null output: plays in real time, heard by nobody
@@ -86,7 +86,7 @@ struct TChainStart {
 class TAudioLibrary {
  public:
   TAudioLibrary();
-  ~TAudioLibrary();  // stops the device, frees every stream and module
+  ~TAudioLibrary();  // stops the device, frees every stream and add-on
   TAudioLibrary(const TAudioLibrary&) = delete;
   TAudioLibrary& operator=(const TAudioLibrary&) = delete;
 
@@ -99,11 +99,11 @@ class TAudioLibrary {
   bool Start();
   uint32_t Rate() const { return rate_; }
 
-  // Decoder modules. Loading makes a module's formats available to streams
+  // Add-on decoders. Loading makes an add-on's formats available to streams
   // created afterwards; freeing withdraws it, but streams already decoding
   // with it keep it loaded until they are freed.
-  TPluginHandle PluginLoad(const std::string& path);
-  bool PluginFree(TPluginHandle plugin);
+  TAddOnHandle PluginLoad(const std::string& path);
+  bool PluginFree(TAddOnHandle addOn);
 
   // A stream from a file or a network address, stopped at frame 0; 0 when no
   // decoder accepts it. Network addresses: their scheme in any case
@@ -170,7 +170,7 @@ class TAudioLibrary {
   void MixFromDevice(float* out, size_t frames);
 
  private:
-  struct TPlugin;
+  struct TAddOn;
   struct TSyncEvent;
 
   TMixerChannel* Find(TStreamHandle stream) const;
@@ -187,7 +187,7 @@ class TAudioLibrary {
   void Reap();
   void DispatchLoop();
 
-  // The command lock: guards what only operations use (plugins_, the handle
+  // The command lock: guards what only operations use (addOns_, the handle
   // counter, initError_), and is held by every operation that changes
   // something. Taken before the mix lock, never by the mixer.
   mutable std::mutex opMutex_;
@@ -203,7 +203,7 @@ class TAudioLibrary {
   std::unique_ptr<TOutputDevice> output_;
   uint32_t nextHandle_ = 1;
   std::shared_ptr<TDecoderModule> builtIn_;
-  std::vector<std::unique_ptr<TPlugin>> plugins_;
+  std::vector<std::unique_ptr<TAddOn>> addOns_;
   std::vector<std::unique_ptr<TMixerChannel>> channels_;  // live and ramping-out ones
   std::unordered_map<TStreamHandle, TMixerChannel*> byHandle_;
   std::vector<TMixerChannel*> work_;  // the mixer's list, capacity kept >= channels_.size()

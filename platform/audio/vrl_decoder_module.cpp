@@ -30,7 +30,7 @@ std::shared_ptr<TDecoderModule> TDecoderModule::Load(const std::string& path, st
   const VrlDecoderApi* api = entry ? entry() : nullptr;
   if (!ApiIsComplete(api)) {
     dlclose(handle);
-    return fail(entry ? path + " was built for another decoder interface" : path + " is no decoder module");
+    return fail(entry ? path + " was built for another decoder interface" : path + " is no add-on decoder");
   }
   return std::shared_ptr<TDecoderModule>(new TDecoderModule(handle, api));
 }

@@ -8,7 +8,7 @@
 //
 // Self-contained (no other header of the program, no library), so the core
 // layers include it without depending on each other. The build reads the
-// rows too (platform/audio/modules/CMakeLists.txt takes the five quoted
+// rows too (platform/audio/addons/CMakeLists.txt takes the five quoted
 // fields of every line that starts with {"), so a row stays on one line and
 // its texts hold no ";", "[", "]", "\" or quote; static_asserts below check
 // the rest.

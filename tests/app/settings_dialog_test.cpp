@@ -1,6 +1,6 @@
 // The settings dialog on the offscreen platform: its pages and captions, what
 // OK, the close button and Escape do to the settings, the transparency
-// controls and the decoder list page over a real list file.
+// controls and the add-on list page over a real list file.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -24,7 +24,7 @@ namespace vrl {
 namespace {
 
 const char kList[] =
-    "Decoder list\n"
+    "Add-on list\n"
     "***\n"
     "dec_flac.so:flac?Free Lossless Audio Codec\n"
     "dec_wv.so:wv?WavPack\n";
@@ -214,7 +214,7 @@ TEST_F(DialogFixture, TransitionChoice) {
   EXPECT_EQ(t.OverlapMs, 4500);
 }
 
-TEST_F(DialogFixture, PluginListShownRefreshedAndOpened) {
+TEST_F(DialogFixture, AddOnListShownRefreshedAndOpened) {
   auto dlg = Open();
   EXPECT_EQ(Rows(dlg->lst_plugin),
             (QStringList{"flac|dec_flac.so|Free Lossless Audio Codec", "wv|dec_wv.so|WavPack"}));
@@ -227,7 +227,7 @@ TEST_F(DialogFixture, PluginListShownRefreshedAndOpened) {
   EXPECT_EQ(dlg->lst_plugin->rowCount(), 2);
   dlg->Button3->click();
   EXPECT_EQ(Rows(dlg->lst_plugin), (QStringList{"ape|dec_ape.so|Monkey's Audio", "||", "||"}));
-  EXPECT_EQ(dlg->PluginManager().EntryCount(), 3);
+  EXPECT_EQ(dlg->AddOnList().EntryCount(), 3);
 
   // A missing list: an empty page; the file is still handed to the desktop.
   QFile::remove(QString::fromStdString(list));

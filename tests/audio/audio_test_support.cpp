@@ -22,12 +22,12 @@ std::string AudioFixture(const std::string& name) { return std::string(VRL_TEST_
 
 std::string DecoderDir() { return std::string(VRL_BINARY_DIR) + "/bin/decoder"; }
 
-std::string ModulePath(const std::string& name) { return DecoderDir() + "/dec_" + name + ".so"; }
+std::string AddOnPath(const std::string& name) { return DecoderDir() + "/dec_" + name + ".so"; }
 
-TFrames DecodeFile(const std::string& path, const std::string& module, int64_t* length) {
+TFrames DecodeFile(const std::string& path, const std::string& addOn, int64_t* length) {
   std::shared_ptr<TDecoderModule> decoder =
-      module.empty() ? TDecoderModule::FromApi(FfmpegDecoderApi<TDecoderFormats::BuiltIn>())
-                     : TDecoderModule::Load(ModulePath(module));
+      addOn.empty() ? TDecoderModule::FromApi(FfmpegDecoderApi<TDecoderFormats::BuiltIn>())
+                     : TDecoderModule::Load(AddOnPath(addOn));
   TFrames out;
   if (!decoder) return out;
   const VrlDecoderApi& api = decoder->Api();

@@ -19,14 +19,14 @@ inline size_t FrameCount(const TFrames& f) { return f.size() / 2; }
 
 // tests/data/audio/<name>
 std::string AudioFixture(const std::string& name);
-// The decoder folder of this build; module("flac") is its dec_flac module file.
+// The decoder folder of this build; AddOnPath("flac") is its dec_flac add-on file.
 std::string DecoderDir();
-std::string ModulePath(const std::string& name);
+std::string AddOnPath(const std::string& name);
 
-// Every frame the decoder (built-in, or the named module) gives for the file,
+// Every frame the decoder (built-in, or the named add-on) gives for the file,
 // read straight from the decoder interface without the mixer. Empty when it
 // does not open. *length receives the decoder's stated length.
-TFrames DecodeFile(const std::string& path, const std::string& module = "", int64_t* length = nullptr);
+TFrames DecodeFile(const std::string& path, const std::string& addOn = "", int64_t* length = nullptr);
 
 // A 16-bit PCM WAV file read by hand (mono becomes two equal channels): an
 // independent reference for lossless decodes.

@@ -1,4 +1,4 @@
-// The decoders: exact lengths and content, exact seeks, and the modules.
+// The decoders: exact lengths and content, exact seeks, and the add-ons.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 
 struct LengthCase {
   const char* file;
-  const char* module;     // "" for the built-in decoders
+  const char* addOn;      // "" for the built-in decoders
   int64_t frames;         // -1: only an estimate is known
   const char* sourceWav;  // the WAV the file was encoded from, or ""
   bool lossless;
@@ -50,9 +50,9 @@ const LengthCase kLengthCases[] = {
 
 TEST(Decoder, LengthsAreExactAndOutputMatchesTheSource) {
   for (const LengthCase& c : kLengthCases) {
-    SCOPED_TRACE(std::string(c.file) + " via " + (*c.module ? c.module : "built-in"));
+    SCOPED_TRACE(std::string(c.file) + " via " + (*c.addOn ? c.addOn : "built-in"));
     int64_t stated = -2;
-    const TFrames decoded = DecodeFile(AudioFixture(c.file), c.module, &stated);
+    const TFrames decoded = DecodeFile(AudioFixture(c.file), c.addOn, &stated);
     ASSERT_FALSE(decoded.empty());
     if (c.frames >= 0) {
       EXPECT_EQ(stated, c.frames);
@@ -76,15 +76,15 @@ TEST(Decoder, LengthsAreExactAndOutputMatchesTheSource) {
 TEST(Decoder, SeeksAreSampleExact) {
   const struct {
     const char* file;
-    const char* module;
+    const char* addOn;
   } cases[] = {{"sweep_a_12007.mp3", ""},    {"sweep_a_12007.ogg", ""},        {"long_a_154350.ogg", ""},
                {"sweep_a_12007.wav", ""},    {"sweep_a_12007.flac", "flac"},   {"tone_9001_alac.m4a", "m4a"},
                {"tone_9001.wv", "wv"},          {"sweep_a_12007.mpc", "mpc"},
                {"sweep_110250.mpc", "mpc"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const TFrames whole = DecodeFile(AudioFixture(c.file), c.module);
-    auto decoder = c.module[0] ? TDecoderModule::Load(ModulePath(c.module))
+    const TFrames whole = DecodeFile(AudioFixture(c.file), c.addOn);
+    auto decoder = c.addOn[0] ? TDecoderModule::Load(AddOnPath(c.addOn))
                                : TDecoderModule::FromApi(FfmpegDecoderApi<TDecoderFormats::BuiltIn>());
     ASSERT_TRUE(decoder);
     const VrlDecoderApi& api = decoder->Api();
@@ -107,7 +107,7 @@ TEST(Decoder, SeeksAreSampleExact) {
 }
 
 TEST(Decoder, FormatsGoToTheirOwnDecoderOnly) {
-  // The built-in decoders leave add-on formats alone, and a module takes only its own.
+  // The built-in decoders leave add-on formats alone, and an add-on takes only its own.
   EXPECT_TRUE(DecodeFile(AudioFixture("sweep_a_12007.flac")).empty());
   EXPECT_TRUE(DecodeFile(AudioFixture("tone_9001.wma")).empty());
   EXPECT_TRUE(DecodeFile(AudioFixture("sweep_a_12007.mp3"), "flac").empty());
@@ -116,33 +116,33 @@ TEST(Decoder, FormatsGoToTheirOwnDecoderOnly) {
   EXPECT_TRUE(DecodeFile(AudioFixture("sweep_a_12007_mp3.mka")).empty());
 }
 
-TEST(DecoderModules, EveryListedModuleLoadsAndAcceptsItsExtension) {
+TEST(AddOnDecoders, EveryListedAddOnLoadsAndAcceptsItsExtension) {
   TPluginManager list(DecoderDir() + "/dec_config.txt");
   ASSERT_EQ(list.EntryCount(), 12);
   for (int i = 0; i < list.EntryCount(); ++i) {
     const TFileType* e = list.EntryAt(i);
     SCOPED_TRACE(e->PlugInFile);
-    auto module = TDecoderModule::Load(DecoderDir() + "/" + e->PlugInFile);
-    ASSERT_TRUE(module);
-    const std::string extensions = std::string(";") + module->Api().extensions + ";";
+    auto addOn = TDecoderModule::Load(DecoderDir() + "/" + e->PlugInFile);
+    ASSERT_TRUE(addOn);
+    const std::string extensions = std::string(";") + addOn->Api().extensions + ";";
     EXPECT_NE(extensions.find(";" + UpperAscii(e->Extension) + ";"), std::string::npos) << extensions;
   }
 }
 
-TEST(DecoderModules, FilesThatAreNoModulesOfOursAreRefused) {
+TEST(AddOnDecoders, FilesThatAreNoAddOnsOfOursAreRefused) {
   TempDir dir;
   std::string error;
   EXPECT_FALSE(TDecoderModule::Load(dir.File("missing.so"), &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(TDecoderModule::Load(dir.Write("text.so", "not a library"), &error));
-  EXPECT_FALSE(TDecoderModule::Load(std::string(VRL_TEST_MODULE_DIR) + "/test_no_entry.so", &error));
-  EXPECT_NE(error.find("no decoder module"), std::string::npos) << error;
-  EXPECT_FALSE(TDecoderModule::Load(std::string(VRL_TEST_MODULE_DIR) + "/test_wrong_abi.so", &error));
+  EXPECT_FALSE(TDecoderModule::Load(std::string(VRL_TEST_ADDON_DIR) + "/test_no_entry.so", &error));
+  EXPECT_NE(error.find("no add-on decoder"), std::string::npos) << error;
+  EXPECT_FALSE(TDecoderModule::Load(std::string(VRL_TEST_ADDON_DIR) + "/test_wrong_abi.so", &error));
   EXPECT_NE(error.find("another decoder interface"), std::string::npos) << error;
 }
 
-TEST(DecoderModules, ModuleStaysLoadedWhileAStreamOfItPlays) {
-  const std::string path = ModulePath("flac");
+TEST(AddOnDecoders, AddOnStaysLoadedWhileAStreamOfItPlays) {
+  const std::string path = AddOnPath("flac");
   auto isLoaded = [&] {
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (h) dlclose(h);
@@ -152,15 +152,15 @@ TEST(DecoderModules, ModuleStaysLoadedWhileAStreamOfItPlays) {
   ASSERT_FALSE(isLoaded());
   TAudioLibrary lib;
   ASSERT_TRUE(lib.Init(kOfflineDevice, 44100));
-  const TPluginHandle plugin = lib.PluginLoad(path);
-  ASSERT_NE(plugin, 0u);
+  const TAddOnHandle addOn = lib.PluginLoad(path);
+  ASSERT_NE(addOn, 0u);
   const TStreamHandle stream = lib.StreamCreateFile(AudioFixture("sweep_a_12007.flac"));
   ASSERT_NE(stream, 0u);
   ASSERT_TRUE(lib.ChannelPlay(stream, false));
   TFrames out = Render(lib, 4000);
-  ASSERT_TRUE(lib.PluginFree(plugin));
-  EXPECT_FALSE(lib.PluginFree(plugin));
-  EXPECT_EQ(lib.StreamCreateFile(AudioFixture("sweep_b_9001.flac")), 0u) << "freed module still offered";
+  ASSERT_TRUE(lib.PluginFree(addOn));
+  EXPECT_FALSE(lib.PluginFree(addOn));
+  EXPECT_EQ(lib.StreamCreateFile(AudioFixture("sweep_b_9001.flac")), 0u) << "freed add-on still offered";
   EXPECT_TRUE(isLoaded());
   const TFrames rest = Render(lib, 9000);
   out.insert(out.end(), rest.begin(), rest.end());

@@ -33,7 +33,7 @@ TFrames IdealCrossfade(const TFrames& a, size_t aFrom, const TFrames& b, size_t 
 struct Pair {
   const char* a;
   const char* b;
-  const char* module;
+  const char* addOn;
 };
 
 TEST(Engine, GaplessJoinsAreSampleExact) {
@@ -44,7 +44,7 @@ TEST(Engine, GaplessJoinsAreSampleExact) {
                         {"sweep_a_12007.mpc", "sweep_b_9001.mpc", "mpc"}};
   for (const Pair& p : pairs) {
     SCOPED_TRACE(p.a);
-    const TFrames a = DecodeFile(AudioFixture(p.a), p.module), b = DecodeFile(AudioFixture(p.b), p.module);
+    const TFrames a = DecodeFile(AudioFixture(p.a), p.addOn), b = DecodeFile(AudioFixture(p.b), p.addOn);
     ASSERT_EQ(FrameCount(a), 12007u);
     ASSERT_EQ(FrameCount(b), 9001u);
     EngineRig rig;
@@ -327,7 +327,7 @@ TEST(Engine, StateBeforeAndAroundPlayback) {
   EXPECT_EQ(rig.engine.PluginFolder(), "");
   EXPECT_TRUE(rig.engine.SetPluginFolder(dir.Path()));
   EXPECT_EQ(rig.engine.PluginFolder(), dir.Path() + "/");
-  // Without its module a FLAC file cannot be created; the engine plays nothing
+  // Without its add-on a FLAC file cannot be created; the engine plays nothing
   // and moves on by itself no more.
   EXPECT_FALSE(rig.engine.Open(AudioFixture("sweep_a_12007.flac"), 0, true));
   EXPECT_EQ(rig.engine.EngineState(), Tbassfader::kPlaying);
@@ -337,7 +337,7 @@ TEST(Engine, StateBeforeAndAroundPlayback) {
   EXPECT_TRUE(rig.engine.SetNextFile("x"));
 }
 
-TEST(Engine, EachFileThatNeedsAModuleLoadsItAfresh) {
+TEST(Engine, EachFileThatNeedsAnAddOnLoadsItAfresh) {
   EngineRig rig;
   ASSERT_TRUE(rig.Start({AudioFixture("sweep_a_12007.flac")}));
   const uint32_t first = rig.engine.AddOnHandle();
@@ -345,7 +345,7 @@ TEST(Engine, EachFileThatNeedsAModuleLoadsItAfresh) {
   ASSERT_TRUE(rig.engine.Open(AudioFixture("sweep_b_9001.flac"), 0, true));
   EXPECT_NE(rig.engine.AddOnHandle(), 0u);
   EXPECT_NE(rig.engine.AddOnHandle(), first);
-  // A file for the built-in decoders leaves the loaded module alone.
+  // A file for the built-in decoders leaves the loaded add-on alone.
   const uint32_t second = rig.engine.AddOnHandle();
   ASSERT_TRUE(rig.engine.Open(AudioFixture("sweep_a_12007.mp3"), 0, true));
   EXPECT_EQ(rig.engine.AddOnHandle(), second);

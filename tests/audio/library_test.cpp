@@ -50,7 +50,7 @@ TEST_F(Offline, DamagedAndForeignFilesFailOrPlayUpToTheDamage) {
   for (char& c : noise) c = static_cast<char>(random());
   std::string wav = ReadFile(AudioFixture("sweep_b_9001.wav"));
   const std::string hugeWav = wav.substr(0, 40) + std::string("\xF0\xFF\xFF\x7F", 4) + wav.substr(44, 4000);
-  ASSERT_EQ(lib.PluginLoad(ModulePath("flac")) != 0, true);
+  ASSERT_EQ(lib.PluginLoad(AddOnPath("flac")) != 0, true);
 
   enum Expect { kFails, kPlays, kEither };
   const struct {

@@ -151,7 +151,7 @@ TEST(Resampling, AnUndoneJoinGivesTheTrackItsOwnEnd) {
     SCOPED_TRACE(undo ? "chain removed" : "chained");
     TAudioLibrary lib;
     ASSERT_TRUE(lib.Init(kOfflineDevice, 44100));
-    ASSERT_NE(lib.PluginLoad(ModulePath("flac")), 0u);
+    ASSERT_NE(lib.PluginLoad(AddOnPath("flac")), 0u);
     const TStreamHandle a = lib.StreamCreateFile(cut.parts[0]), b = lib.StreamCreateFile(cut.parts[1]);
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
@@ -200,9 +200,9 @@ TEST(Resampling, SeeksKeepTheOutputGrid) {
   const TFrames whole = DecodeFile(cut.parts[0], "flac");
   const int64_t length = static_cast<int64_t>(FrameCount(whole));
   ASSERT_EQ(length, 88201);  // 96001 * 44100 / 48000, rounded
-  auto module = TDecoderModule::Load(ModulePath("flac"));
-  ASSERT_TRUE(module);
-  const VrlDecoderApi& api = module->Api();
+  auto addOn = TDecoderModule::Load(AddOnPath("flac"));
+  ASSERT_TRUE(addOn);
+  const VrlDecoderApi& api = addOn->Api();
   void* d = api.open(cut.parts[0].c_str(), 0, 44100, nullptr, nullptr);
   ASSERT_NE(d, nullptr);
   for (int64_t target : {length / 2 + 3, int64_t{7}, length - 500, int64_t{30001}, int64_t{0}}) {

@@ -1,4 +1,4 @@
-// libFuzzer target: the decoder list file (dec_config.txt) read from a
+// libFuzzer target: the add-on list file (dec_config.txt) read from a
 // temporary file, its entries and the extension checks.
 #include <unistd.h>
 

@@ -32,9 +32,9 @@ for p in "${programs[@]}"; do
   [[ $(readlink "$link") == ../lib/vorlamp/$p ]] || fail "bin/$p points at $(readlink "$link")"
   [[ -x $(readlink -f "$link") ]] || fail "bin/$p does not reach a program"
 done
-# Every module the list names is installed.
-while IFS= read -r module; do
-  [[ -f "$root/usr/lib/vorlamp/decoder/$module" ]] || fail "dec_config.txt names missing $module"
+# Every add-on the list names is installed.
+while IFS= read -r addon; do
+  [[ -f "$root/usr/lib/vorlamp/decoder/$addon" ]] || fail "dec_config.txt names missing $addon"
 done < <(grep -o '^[^:*]*\.so' "$root/usr/lib/vorlamp/decoder/dec_config.txt" || true)
 
 # The manual pages are valid roff.
@@ -57,7 +57,7 @@ cd "$root"
 info=$("$root/usr/bin/vorlamp-info" --json "$data/audio/sweep_a_12007.flac") || fail "vorlamp-info exit $?"
 [[ "$info" == *"sweep_a_12007.flac"* ]] || fail "vorlamp-info printed: $info"
 
-# A WavPack file plays only through a decoder module: the render proves the
+# A WavPack file plays only through an add-on decoder: the render proves the
 # decoder folder was found beside lib/vorlamp/vorlamp-render.
 "$root/usr/bin/vorlamp-render" "$root/out.wav" "$data/audio/tone_9001.wv" || fail "vorlamp-render exit $?"
 size=$(stat -c %s "$root/out.wav" 2>/dev/null || echo 0)

@@ -1,4 +1,4 @@
-// Shared libraries that look like decoder modules but are not usable ones.
+// Shared libraries that look like add-on decoders but are not usable ones.
 
 #include "platform/audio/vrl_decoder_abi.h"
 
