@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -47,12 +48,12 @@ const std::string kShortMp3 = kData + "/audio/sweep_a_12007.mp3";
 class MainformTest : public ::testing::Test {
  protected:
   // A window over the temporary folder, shown (FormShow runs) and idle.
-  Tmainform& Start(const QStringList& arguments = {}) {
+  Tmainform& Start(const QStringList& arguments = {}, int device = kOfflineDevice) {
     TStartup startup;
     startup.ProgramPath = std::string(VRL_BINARY_DIR) + "/bin/vorlamp";
     startup.ConfigFolder = dir.Path();
     startup.Arguments = arguments;
-    startup.AudioDevice = kOfflineDevice;
+    startup.AudioDevice = device;
     window = std::make_unique<Tmainform>(std::move(startup));
     window->ShowError = [this](const std::string& text) { errors.push_back(text); };
     window->show();
@@ -245,6 +246,25 @@ TEST_F(MainformTest, FreshStartUsesDefaultsRaisedToTheMinimumSize) {
   EXPECT_EQ(w.width(), w.minimumWidth());
   EXPECT_TRUE(w.actMode[pmDefault]->isChecked());
   EXPECT_TRUE(w.Settings.LoadPrevious);
+}
+
+TEST_F(MainformTest, ASoundDeviceThatCannotBeOpenedIsNamedOnStandardErrorOnly) {
+  const std::string a = Copy(kLongA, "a.ogg");
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  testing::internal::CaptureStderr();
+  Tmainform& w = Start({QString::fromStdString(a)}, 7);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  ::unsetenv("SDL_AUDIODRIVER");
+
+  ASSERT_FALSE(w.Engine().DeviceOpen());
+  ASSERT_FALSE(w.Engine().DeviceError().empty());
+  EXPECT_NE(printed.find("vorlamp: " + w.Engine().DeviceError() + "\n"), std::string::npos) << printed;
+  // The window itself stays silent: the file is listed, nothing plays, no error box.
+  w.DoPlay();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FileNames("tab1"), std::vector<std::string>{"a.ogg"});
+  EXPECT_NE(w.PlayState, psPlaying);
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(MainformTest, SelectedTabIndexBeyondTheRestoredTabsKeepsTheFirst) {
