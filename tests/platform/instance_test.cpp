@@ -394,29 +394,25 @@ TEST_F(Instance, MessagesOffTheProtocolAreIgnored) {
   EXPECT_EQ(receiver.texts.size(), 1u);
 }
 
+// What a killed instance leaves: a bound socket file nobody listens on.
+bool LeaveStaleSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);
+  return bound;
+}
+
 TEST_F(Instance, SocketFileOfACrashedInstanceDoesNotStopTheNext) {
   const std::string path = HandOverSocketPath(id_);
-  {
-    // What a killed instance leaves: a bound socket file nobody listens on.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ::close(fd);
-  }
+  ASSERT_TRUE(LeaveStaleSocket(path));
   EXPECT_EQ(SendHandOverMessage(id_, 200), THandOverSend::NoListener);
   ::unlink(path.c_str());
   EXPECT_EQ(SendHandOverMessage(id_, 200), THandOverSend::NoListener);
 
-  {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ::close(fd);
-  }
+  ASSERT_TRUE(LeaveStaleSocket(path));
   TReceiver receiver(id_);
   ASSERT_TRUE(receiver.server.Listen(id_));
   const pid_t child = Fork([&] { return RunSecondInstance(id_, R"("/p" "/m/a")"); });
