@@ -17,6 +17,17 @@ Tvrl_playlist_rows::Tvrl_playlist_rows(TRandomDraw draw) : playOrder_(0, std::mo
 void Tvrl_playlist_rows::SetPlayMode(int32_t mode) {
   playMode_ = mode;
   playOrder_.SetShuffled(mode == pmRandom);
+  KeepCurrentAtPlayPosition();
+}
+
+// A freshly shuffled order puts the current row anywhere. Left there, it would
+// come a second time later in the pass, and the row it displaced from the play
+// position would never come; swapped into the play position, every other row
+// still follows once.
+void Tvrl_playlist_rows::KeepCurrentAtPlayPosition() {
+  if (playMode_ != pmRandom || !ValidRow(currentIndex_)) return;
+  if (playPosition_ < 0 || playPosition_ >= playOrder_.Count()) return;
+  playOrder_.MoveToPosition(currentIndex_, playPosition_);
 }
 
 void Tvrl_playlist_rows::FillTexts(TPlaylistRow& row) const {
@@ -44,6 +55,7 @@ void Tvrl_playlist_rows::AddTracks(const TTrackArray& tracks) {
     Notify(TRowsChange::EndInsert, first, first + added - 1);
   }
   playOrder_.SetCount(RowCount());
+  KeepCurrentAtPlayPosition();
   Renumber();
   Relayout();
 }
@@ -77,6 +89,7 @@ void Tvrl_playlist_rows::RemoveRows(bool all) {
   selected_.clear();
   playPosition_ = currentIndex_;
   playOrder_.SetCount(RowCount());
+  KeepCurrentAtPlayPosition();
   Notify(TRowsChange::EndReset);
 }
 

@@ -69,11 +69,13 @@ class Tvrl_playlist_rows {
 
   // --- Rows -----------------------------------------------------------------
   // Stores the mode (TPlayMode; other values act as Default); switching into
-  // or out of Random rebuilds the order. PlayPosition and CurrentIndex stay.
+  // or out of Random rebuilds the order. PlayPosition and CurrentIndex stay;
+  // in Random mode the current row is placed at PlayPosition of the new
+  // order, so the rest of the pass holds every other row once.
   void SetPlayMode(int32_t mode);
   // Appends one row per track in array order (null entries are skipped),
   // rebuilds the order over all rows and renumbers every caption. The cursor
-  // does not move.
+  // does not move (in Random mode the current row keeps the play position).
   void AddTracks(const TTrackArray& tracks);
   // Removes all rows, or the selected ones. The current row is followed: it
   // becomes the row before it when removed. PlayPosition = CurrentIndex
@@ -167,6 +169,9 @@ class Tvrl_playlist_rows {
   // at the end of the order or without rows. Repeat One, which does not move,
   // is left to the callers.
   int32_t NextPosition() const;
+  // In Random mode, after the order was shuffled anew: the current row is
+  // moved into the play position.
+  void KeepCurrentAtPlayPosition();
   void FillTexts(TPlaylistRow& row) const;
   void SelectCurrent();
   void SetRowSelected(int32_t row, bool selected);

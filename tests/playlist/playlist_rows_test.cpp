@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -293,6 +294,50 @@ TEST(PlaylistRows, AddingInRandomModeReshufflesWithoutMovingTheCursor) {
   EXPECT_EQ(rows.PlayPosition(), 2);
   EXPECT_EQ(rows.GetCurrentIndex(), current);
   EXPECT_EQ(Sorted(rows.PlayOrder().Order()), Identity(15));
+}
+
+// Whatever moved the cursor or reshuffled the order, the rows already passed,
+// the current row and the rows Next still reaches hold every row once.
+TEST(PlaylistRows, RandomPassHoldsEveryRowOnceAfterAnyChange) {
+  const struct {
+    const char* name;
+    std::function<void(Tvrl_playlist_rows&)> change;
+  } cases[] = {
+      {"switch into Random while playing", [](Tvrl_playlist_rows& rows) { rows.SetPlayMode(pmRandom); }},
+      {"addition", [](Tvrl_playlist_rows& rows) { rows.AddTracks(Tracks(7, "/more/")); }},
+      {"user selection", [](Tvrl_playlist_rows& rows) { rows.UserSelectOnly(13); }},
+      {"removal of two other rows",
+       [](Tvrl_playlist_rows& rows) {
+         std::vector<int32_t> others;
+         for (int32_t row = 0; others.size() < 2; ++row)
+           if (row != rows.GetCurrentIndex()) others.push_back(row);
+         rows.UserSetSelectedRows({rows.GetCurrentIndex()}, others, -1);
+         rows.RemoveRows(false);
+       }},
+      {"switch out and back in", [](Tvrl_playlist_rows& rows) {
+         rows.SetPlayMode(pmDefault);
+         rows.SetPlayMode(pmRandom);
+       }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tvrl_playlist_rows rows(test::SeededDraw());
+    rows.AddTracks(Tracks(20));
+    const bool startInRandom = std::string(c.name) != "switch into Random while playing";
+    if (startInRandom) rows.SetPlayMode(pmRandom);
+    rows.First();
+    for (int i = 0; i < 5; ++i) rows.Next();
+
+    c.change(rows);
+    rows.SetPlayMode(pmRandom);
+
+    ASSERT_GE(rows.PlayPosition(), 0);
+    EXPECT_EQ(rows.PlayOrder().At(rows.PlayPosition()), rows.GetCurrentIndex());
+    std::vector<int32_t> seen(rows.PlayOrder().Order().begin(),
+                              rows.PlayOrder().Order().begin() + rows.PlayPosition());
+    const std::vector<int32_t> ahead = WalkToEnd(rows);
+    seen.insert(seen.end(), ahead.begin(), ahead.end());
+    EXPECT_EQ(Sorted(seen), Identity(rows.RowCount()));
+  }
 }
 
 TEST(PlaylistRows, LastInRandomModeStartsAWholePassFromTheAppendedRow) {
