@@ -55,6 +55,20 @@ int OpenLockFile(const std::string& path) {
   return fd;
 }
 
+// Reads exactly size bytes at offset; false when the file holds fewer.
+bool ReadAt(int fd, void* buffer, size_t size, off_t offset) {
+  auto* bytes = static_cast<char*>(buffer);
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, bytes, size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    size -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
 int TryLock(int fd) {
   int rc;
   do rc = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -143,19 +157,23 @@ TInstanceLock::TResult TInstanceLock::TryAcquire(const std::string& instanceId) 
 
 // ---- hand-over block
 
-std::string HandOverBlockSystemName(const std::string& blockName) {
-  return "/" + blockName + "." + std::to_string(::geteuid());
+std::string HandOverBlockPath(const std::string& blockName) {
+  if (blockName.empty() || blockName == "." || blockName == ".." ||
+      blockName.find('/') != std::string::npos)
+    return {};
+  const std::string folder = RuntimeFolder();
+  return folder.empty() ? std::string() : folder + "/" + blockName;
 }
 
 THandOverBlock::THandOverBlock(THandOverBlock&& other) noexcept
-    : name_(std::move(other.name_)), fd_(other.fd_) {
+    : path_(std::move(other.path_)), fd_(other.fd_) {
   other.fd_ = -1;
 }
 
 THandOverBlock& THandOverBlock::operator=(THandOverBlock&& other) noexcept {
   if (this != &other) {
     Remove();
-    name_ = std::move(other.name_);
+    path_ = std::move(other.path_);
     fd_ = other.fd_;
     other.fd_ = -1;
   }
@@ -167,28 +185,32 @@ THandOverBlock::~THandOverBlock() {
 }
 
 void THandOverBlock::Remove() {
-  if (fd_ >= 0) {
-    ::shm_unlink(name_.c_str());
-    ::close(fd_);
-    fd_ = -1;
-  }
+  if (fd_ < 0) return;
+  // Only our own file: a later second instance whose turn ran out may have
+  // put its block under the name meanwhile.
+  struct stat mine {}, named {};
+  if (::fstat(fd_, &mine) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+      mine.st_dev == named.st_dev && mine.st_ino == named.st_ino)
+    ::unlink(path_.c_str());
+  ::close(fd_);
+  fd_ = -1;
 }
 
 THandOverBlock WriteHandOver(const std::string& blockName, std::string_view text) {
   THandOverBlock result;
   if (text.size() > kMaxBlockSize - 4) return result;
-  const std::string name = HandOverBlockSystemName(blockName);
-  // A block of an earlier run that ended before removing it. One that is not
-  // ours cannot be removed, and then the exclusive create below fails.
-  ::shm_unlink(name.c_str());
-  const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const std::string path = HandOverBlockPath(blockName);
+  if (path.empty()) return result;
+  // A block of an earlier run that ended before removing it.
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return result;
   const size_t size = 4 + text.size();
   void* map = MAP_FAILED;
   if (::fchmod(fd, 0600) == 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0)
     map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (map == MAP_FAILED) {
-    ::shm_unlink(name.c_str());
+    ::unlink(path.c_str());
     ::close(fd);
     return result;
   }
@@ -197,29 +219,31 @@ THandOverBlock WriteHandOver(const std::string& blockName, std::string_view text
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(n >> (8 * i));
   if (!text.empty()) std::memcpy(bytes + 4, text.data(), text.size());
   ::munmap(map, size);
-  result.name_ = name;
+  result.path_ = path;
   result.fd_ = fd;
   return result;
 }
 
 std::string ReadHandOver(const std::string& blockName) {
-  const std::string name = HandOverBlockSystemName(blockName);
-  const int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+  const std::string path = HandOverBlockPath(blockName);
+  if (path.empty()) return {};
+  // Non-blocking: a pipe under the name must not stall the window.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return {};
   std::string text;
   struct stat st {};
+  unsigned char word[4];
+  // Read, not mapped: a block cut short meanwhile gives a short read, never
+  // a fault.
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
       (st.st_mode & 077) == 0 && st.st_size >= 4 &&
-      static_cast<uint64_t>(st.st_size) <= kMaxBlockSize) {
-    const auto size = static_cast<size_t>(st.st_size);
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    if (map != MAP_FAILED) {
-      const auto* bytes = static_cast<const unsigned char*>(map);
-      uint32_t n = 0;
-      for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-      // A length word claiming more than the block holds: not a block of ours.
-      if (n <= size - 4) text.assign(reinterpret_cast<const char*>(bytes + 4), n);
-      ::munmap(map, size);
+      static_cast<uint64_t>(st.st_size) <= kMaxBlockSize && ReadAt(fd, word, 4, 0)) {
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(word[i]) << (8 * i);
+    // A length word claiming more than the block holds: not a block of ours.
+    if (n <= static_cast<uint64_t>(st.st_size) - 4) {
+      text.resize(n);
+      if (n > 0 && !ReadAt(fd, text.data(), n, 4)) text.clear();
     }
   }
   ::close(fd);

@@ -1,19 +1,24 @@
 #pragma once
-// One instance per user, and the hand-over of a second start's command line
-// to the running instance.
+// One instance per user and runtime folder, and the hand-over of a second
+// start's command line to the running instance.
 //
-// Three things named after the instance identifier, all the user's own:
+// Four things named after the instance identifier, all in the user's runtime
+// folder, where no other user can create a name:
 // - the instance lock: an exclusive lock (flock) on the file "<id>.lock" in
 //   the user's runtime folder. The kernel drops it when the holder ends, by
 //   whatever means, so a crashed instance never blocks the next start;
-// - the hand-over block "<id>MMF": POSIX shared memory, mode 0600, holding a
-//   32-bit little-endian length n and n bytes of command line, exactly
-//   4 + n bytes long. Its system name carries the user id, so users never
-//   meet each other's blocks;
-// - the hand-over message: a connection to the local socket "<id>.sock" in the
-//   runtime folder that sends kHandOverMessage; the running instance answers
-//   with one byte once it has read the block (see THandOverServer). Second
-//   instances take turns through a lock on "<id>.turn".
+// - the hand-over block "<id>MMF": a file of mode 0600, mapped by its writer,
+//   holding a 32-bit little-endian length n and n bytes of command line,
+//   exactly 4 + n bytes long;
+// - the hand-over message: a connection to the local socket "<id>.sock" that
+//   sends kHandOverMessage; the running instance answers with one byte once
+//   it has read the block (see THandOverServer);
+// - "<id>.turn", locked so that second instances take turns.
+//
+// So the instance is per runtime folder: two sessions of one user with
+// folders of their own (a second seat, a remote login) have a player each,
+// and never read each other's blocks. Nothing lives in a shared place such
+// as /dev/shm, where another user could take a name first.
 //
 // The runtime folder is $XDG_RUNTIME_DIR when that is an absolute path to a
 // folder of the user's without group or other access; otherwise the folder
@@ -49,6 +54,9 @@ std::string RuntimeFolder();
 // there is no runtime folder.
 std::string InstanceLockPath(const std::string& instanceId);
 std::string HandOverSocketPath(const std::string& instanceId);
+// "<runtime folder>/<blockName>"; empty when there is no runtime folder or
+// the name is not a plain file name.
+std::string HandOverBlockPath(const std::string& blockName);
 
 // The instance lock, held for the life of the object (or of the process).
 class TInstanceLock {
@@ -76,7 +84,8 @@ class TInstanceLock {
 };
 
 // A hand-over block created by WriteHandOver. The block lives as long as this
-// object: the destructor removes its name (and the process end its memory).
+// object: the destructor removes its file, unless another block has taken
+// the name meanwhile.
 class THandOverBlock {
  public:
   THandOverBlock() = default;
@@ -91,23 +100,19 @@ class THandOverBlock {
  private:
   friend THandOverBlock WriteHandOver(const std::string&, std::string_view);
   void Remove();
-  std::string name_;
+  std::string path_;
   int fd_ = -1;
 };
 
-// The system name of a block: "/" + blockName + "." + the user id.
-std::string HandOverBlockSystemName(const std::string& blockName);
-
 // Creates the block of exactly 4 + n bytes (mode 0600) and writes n and the
 // text. A block of the same name left by an earlier run is replaced. On any
-// failure (a block of that name that is not the user's, no shared memory, a
-// text longer than 32 bits can count) nothing is written and the result's
-// Written() is false.
+// failure (no runtime folder, a name that is no plain file name, a text
+// longer than 16 MiB) nothing is written and the result's Written() is false.
 THandOverBlock WriteHandOver(const std::string& blockName, std::string_view text);
 
-// The text of the block, or empty when there is no block, it cannot be mapped,
+// The text of the block, or empty when there is no block, it cannot be read,
 // it is not the user's own (owner, mode without group or other access, a
-// regular shared-memory object), it is shorter than 4 bytes or larger than
+// regular file, no symbolic link), it is shorter than 4 bytes or larger than
 // 16 MiB (no command line is), or its length word claims more than the block
 // holds. A length word claiming less gives that many bytes. Never reads past
 // the block.

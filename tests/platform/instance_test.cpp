@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -156,7 +156,16 @@ TEST_F(Instance, UnsafeRuntimeFoldersAreNotUsed) {
   TInstanceLock lock;
   EXPECT_EQ(lock.TryAcquire(id_), TInstanceLock::TResult::Failed);
   EXPECT_EQ(HandOverSocketPath(id_), "");
+  EXPECT_EQ(HandOverBlockPath(id_ + "MMF"), "");
+  EXPECT_FALSE(WriteHandOver(id_ + "MMF", "x").Written());
   if (::geteuid() == 0) {
+    {
+      // A runtime folder given to this user but owned by another is not used.
+      TScopedEnv foreign("XDG_RUNTIME_DIR", runtimeDir_.Path());
+      ASSERT_EQ(::chown(runtimeDir_.Path().c_str(), 65534, 65534), 0);
+      EXPECT_EQ(RuntimeFolder(), "");
+      ASSERT_EQ(::chown(runtimeDir_.Path().c_str(), ::geteuid(), ::getegid()), 0);
+    }
     ASSERT_EQ(::unlink(own.c_str()), 0);
     ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
     ASSERT_EQ(::chown(own.c_str(), 12345, 12345), 0);
@@ -180,19 +189,27 @@ TEST_F(Instance, BlockRoundTripAndRemoval) {
     EXPECT_EQ(ReadHandOver(block), text);
     EXPECT_EQ(ReadHandOver(block), text) << "reading leaves the block";
     struct stat st {};
-    ASSERT_EQ(::stat(("/dev/shm" + HandOverBlockSystemName(block)).c_str(), &st), 0);
+    ASSERT_EQ(::lstat(HandOverBlockPath(block).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(static_cast<size_t>(st.st_size), 4 + text.size());
   }
   EXPECT_EQ(ReadHandOver(block), "") << "removed with its writer";
   EXPECT_EQ(ReadHandOver(id_ + "none"), "");
+
+  // A writer whose block another took over leaves the newer one in place.
+  auto older = std::make_unique<THandOverBlock>(WriteHandOver(block, "older"));
+  const THandOverBlock newer = WriteHandOver(block, "newer");
+  ASSERT_TRUE(older->Written() && newer.Written());
+  older.reset();
+  EXPECT_EQ(ReadHandOver(block), "newer");
 }
 
 // Creates a block the way another writer might: size, mode and bytes given.
 void RawBlock(const std::string& block, const std::string& bytes, mode_t mode) {
-  const std::string name = HandOverBlockSystemName(block);
-  ::shm_unlink(name.c_str());
-  const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+  const std::string path = HandOverBlockPath(block);
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::fchmod(fd, mode), 0);
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -221,10 +238,18 @@ TEST_F(Instance, ReaderKeepsInsideTheBlockAndIgnoresForeignOnes) {
   }
   if (::geteuid() == 0) {
     RawBlock(block, std::string("\x03\0\0\0abc", 7), 0600);
-    const std::string path = "/dev/shm" + HandOverBlockSystemName(block);
+    const std::string path = HandOverBlockPath(block);
     ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
     EXPECT_EQ(ReadHandOver(block), "") << "another user's block";
   }
+  // A link to a block, and a pipe that would never deliver: nothing, at once.
+  RawBlock(id_ + "real", std::string("\x03\0\0\0abc", 7), 0600);
+  ::unlink(HandOverBlockPath(block).c_str());
+  ASSERT_EQ(::symlink(HandOverBlockPath(id_ + "real").c_str(), HandOverBlockPath(block).c_str()), 0);
+  EXPECT_EQ(ReadHandOver(block), "");
+  ::unlink(HandOverBlockPath(block).c_str());
+  ASSERT_EQ(::mkfifo(HandOverBlockPath(block).c_str(), 0600), 0);
+  EXPECT_EQ(ReadHandOver(block), "");
   // A block left behind by an earlier run is replaced by the next writer.
   RawBlock(block, std::string("\x03\0\0\0old", 7), 0644);
   {
@@ -232,7 +257,10 @@ TEST_F(Instance, ReaderKeepsInsideTheBlockAndIgnoresForeignOnes) {
     ASSERT_TRUE(written.Written());
     EXPECT_EQ(ReadHandOver(block), "new text");
   }
-  EXPECT_FALSE(WriteHandOver("a/b", "x").Written());
+  for (const char* name : {"a/b", "", ".", ".."}) {
+    EXPECT_FALSE(WriteHandOver(name, "x").Written()) << name;
+    EXPECT_EQ(ReadHandOver(name), "") << name;
+  }
 }
 
 // ---- command lines
@@ -418,6 +446,100 @@ TEST_F(Instance, SocketFileOfACrashedInstanceDoesNotStopTheNext) {
   const pid_t child = Fork([&] { return RunSecondInstance(id_, R"("/p" "/m/a")"); });
   EXPECT_EQ(WaitRunningEvents(child), 0);
   EXPECT_EQ(receiver.texts, std::vector<std::string>{R"("/p" "/m/a")"});
+}
+
+// The names a per-user shared-memory block would have in /dev/shm are open
+// to every local user: taking them first must not stop this user's hand-over.
+// A folder there cannot be removed even by root, who passes the sticky bit.
+TEST_F(Instance, NamesTakenInSharedMemoryDoNotBlockTheHandOver) {
+  struct stat shm {};
+  if (::stat("/dev/shm", &shm) != 0) GTEST_SKIP() << "no /dev/shm here";
+  const std::string block = id_ + "MMF";
+  const std::string squatted[] = {"/dev/shm/" + block + "." + std::to_string(::geteuid()),
+                                  "/dev/shm/" + block};
+  for (const std::string& path : squatted) {
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+  }
+  TInstanceLock lock;
+  ASSERT_EQ(lock.TryAcquire(id_), TInstanceLock::TResult::Held);
+  TReceiver receiver(id_);
+  ASSERT_TRUE(receiver.server.Listen(id_));
+  const std::string line = R"("/p" "/m/a.mp3")";
+  const pid_t child = Fork([&] { return RunSecondInstance(id_, line); });
+  EXPECT_EQ(WaitRunningEvents(child), 0);
+  for (const std::string& path : squatted) ::rmdir(path.c_str());
+  EXPECT_EQ(receiver.texts, std::vector<std::string>{line});
+}
+
+// Holds a block written under another runtime folder (another session's
+// second instance waiting for its player) until the returned pipe is closed.
+pid_t HoldBlockElsewhere(const std::string& folder, const std::string& block,
+                         const std::string& text, int* release) {
+  int ready[2], hold[2];
+  if (::pipe(ready) != 0 || ::pipe(hold) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    ::close(hold[1]);
+    {
+      const THandOverBlock written = WriteHandOver(block, text);
+      const char state = written.Written() ? 'w' : 'n';
+      char c;
+      if (::write(ready[1], &state, 1) == 1)
+        while (::read(hold[0], &c, 1) > 0) {}
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(hold[0]);
+  char state = 0;
+  pollfd p {ready[0], POLLIN, 0};
+  if (::poll(&p, 1, 10000) != 1 || ::read(ready[0], &state, 1) != 1 || state != 'w') {
+    ::close(hold[1]);
+    *release = -1;
+  } else {
+    *release = hold[1];
+  }
+  ::close(ready[0]);
+  return pid;
+}
+
+// Two sessions of one user (a second seat, a remote login) each have a
+// runtime folder and a player of their own; hand-overs stay in their session.
+TEST_F(Instance, EachRuntimeFolderHasItsOwnInstance) {
+  test::TempDir otherSession;
+  {
+    TScopedEnv other("XDG_RUNTIME_DIR", otherSession.Path());
+    TInstanceLock otherLock;
+    EXPECT_EQ(otherLock.TryAcquire(id_), TInstanceLock::TResult::Held);
+    TInstanceLock mine;
+    EXPECT_EQ(mine.TryAcquire(id_), TInstanceLock::TResult::OtherHolds);
+  }
+  TInstanceLock lock;
+  ASSERT_EQ(lock.TryAcquire(id_), TInstanceLock::TResult::Held) << "the other session's lock";
+
+  int release = -1;
+  const pid_t holder =
+      HoldBlockElsewhere(otherSession.Path(), id_ + "MMF", R"("/p" "/other/b.mp3")", &release);
+  ASSERT_GE(release, 0);
+  TReceiver receiver(id_);
+  ASSERT_TRUE(receiver.server.Listen(id_));
+  // A message without a block of this session's reads nothing; one with a
+  // block reads that one.
+  EXPECT_EQ(WaitRunningEvents(Fork([&] { return static_cast<int>(SendHandOverMessage(id_, 5000)); })),
+            static_cast<int>(THandOverSend::Acknowledged));
+  const std::string line = R"("/p" "/m/a.mp3")";
+  EXPECT_EQ(WaitRunningEvents(Fork([&] { return RunSecondInstance(id_, line); })), 0);
+  EXPECT_EQ(receiver.texts, (std::vector<std::string>{"", line}));
+  {
+    TScopedEnv other("XDG_RUNTIME_DIR", otherSession.Path());
+    EXPECT_EQ(ReadHandOver(id_ + "MMF"), R"("/p" "/other/b.mp3")") << "left alone";
+  }
+  ::close(release);
+  EXPECT_EQ(Wait(holder), 0);
 }
 
 TEST_F(Instance, SecondInstanceWithoutAnAnswerEndsInTime) {
