@@ -13,7 +13,6 @@
 #include <fstream>
 
 #include "app/cover_image.h"
-#include "app/folder_collector.h"
 #include "app/mainform.h"
 #include "audio/plugin_manager.h"
 #include "platform/files/vrl_files.h"
@@ -21,6 +20,7 @@
 #include "playlist/dlg_addfiles.h"
 #include "playlist/frm_filecopy.h"
 #include "playlist/frm_playlist.h"
+#include "playlist/vrl_folder_collector.h"
 
 namespace vrl {
 
