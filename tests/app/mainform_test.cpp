@@ -823,8 +823,15 @@ TEST_F(MainformTest, ShownTracksFillThePanelAndMp3CoversShow) {
   const std::string plain = Copy(kData + "/audio/sweep_a_12007.wav", "plain.wav");
   Tmainform& w = Start({QString::fromStdString(cover), QString::fromStdString(plain)});
   EXPECT_FALSE(w.CoverShown());
+  // The cover is decoded off the window thread: the panel shows it a moment later.
+  const auto coverShownSoon = [&w](bool shown) {
+    QElapsedTimer clock;
+    clock.start();
+    while (w.CoverShown() != shown && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return w.CoverShown() == shown;
+  };
   w.DisplaytimerTimer();
-  EXPECT_TRUE(w.CoverShown());
+  EXPECT_TRUE(coverShownSoon(true));
   EXPECT_TRUE(FileExists(dir.File("cover.jpg")));
   EXPECT_EQ(w.InfoLabel("LabelFrequency")->text(), "8000 Hz");
   EXPECT_TRUE(w.StatusText(1).startsWith(" [01/02] "));
@@ -834,8 +841,8 @@ TEST_F(MainformTest, ShownTracksFillThePanelAndMp3CoversShow) {
   EXPECT_TRUE(w.StatusText(1).startsWith(" [02/02] "));
   EXPECT_EQ(w.InfoLabel("LabelArtist")->text(), "");
   // A picture that cannot be decoded hides it.
-  w.ShowCover(std::string("\x89PNG\r\n\x1a\n not a jpeg"));
-  EXPECT_FALSE(w.CoverShown());
+  w.ShowCover(std::string("\x89PNG\r\n\x1a\n not a png"));
+  EXPECT_TRUE(coverShownSoon(false));
 }
 
 }  // namespace
