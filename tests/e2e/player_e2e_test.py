@@ -66,9 +66,9 @@ def window_name(name, window_id):
 
 def close_window(name, window_id):
     """What a window manager sends when the user closes a window. The round
-    trip before the connection closes matters: a request still unread when
-    its client hangs up is dropped by the server, and under load that lost
-    about one close request in four."""
+    trip before the connection closes matters: with only a flush before it,
+    about one close request in four never reached a busy player (its reader
+    thread and event loop sat idle), while with the round trip every one did."""
     d = display.Display(name)
     try:
         window = d.create_resource_object("window", window_id)
