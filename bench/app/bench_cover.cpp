@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
   const std::string largeProgressive = MakeJpeg(3000, 3000, true);
   const std::string hostile = StatingSize(MakeJpeg(64, 64, true), 15500, 15500);
 
-  std::printf("median of %d runs; peak = resident memory added while decoding; panel %dx%d\n", runs,
-              panel.width(), panel.height());
+  std::printf("median of %d runs; peak = resident memory added while decoding; panel %dx%d\n", runs, panel.width(),
+              panel.height());
   std::printf("%-42s %11s %12s %12s %11s   %s\n", "cover", "file", "wall", "cpu", "peak", "picture");
   const struct {
     const char* what;

@@ -208,8 +208,8 @@ TEST(CoverImageTest, DamagedTruncatedAndForeignDataGiveNoPicture) {
 TEST(CoverImageTest, PicturesOverThePixelLimitAreRefused) {
   QImage small(64, 48, QImage::Format_RGB32);
   small.fill(Qt::blue);
-  for (const std::string& bytes : {RedBlueJpeg(64, 48), RedBlueJpeg(64, 48, true), Encoded(small, "BMP"),
-                                   Encoded(small, "PNG")}) {
+  for (const std::string& bytes :
+       {RedBlueJpeg(64, 48), RedBlueJpeg(64, 48, true), Encoded(small, "BMP"), Encoded(small, "PNG")}) {
     EXPECT_EQ(DecodeCoverPicture(bytes, 3072).size(), QSize(64, 48));
     EXPECT_TRUE(DecodeCoverPicture(bytes, 3071).isNull());
   }
