@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -19,18 +20,21 @@ namespace vrl {
 namespace {
 
 // A progressive picture may hold any number of scans; each one costs a pass
-// over the whole coefficient buffer, so a hostile file could keep the window
-// busy for minutes. Real encoders write about ten.
+// over the coefficients of its components, so a hostile file could keep the
+// decoder busy for minutes. Real encoders write about ten scans; the work is
+// bounded by scans times blocks, so a large picture gets fewer passes.
 constexpr int kMaxScans = 256;
+constexpr uint64_t kMaxBlockPasses = 96'000'000;
 
-// Progressive pictures keep all their coefficients in memory; libjpeg refuses
-// (there is no backing store) when a picture would need more than this.
-constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
+// libjpeg refuses (there is no backing store) to take more than this at once;
+// the explicit checks below refuse earlier, this catches what they miss.
+constexpr long kMaxDecoderMemory = static_cast<long>(kMaxCoverMemory) + 16L * 1024 * 1024;
 
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
   int scans = 0;
+  uint64_t blocks = 0;  // coefficient blocks of the whole picture, once known
 };
 
 struct MemorySource {
@@ -69,7 +73,9 @@ void EmitMessage(j_common_ptr cinfo, int level) {
         std::longjmp(err->jump, 1);
     }
   }
-  if (cinfo->err->msg_code == JTRC_SOS && ++err->scans > kMaxScans) std::longjmp(err->jump, 1);
+  if (cinfo->err->msg_code == JTRC_SOS &&
+      (++err->scans > kMaxScans || err->blocks * static_cast<uint64_t>(err->scans) > kMaxBlockPasses))
+    std::longjmp(err->jump, 1);
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -100,6 +106,23 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
 
 uint64_t PixelCount(uint64_t width, uint64_t height) { return width * height; }
 
+// The 8x8 blocks of every component, padded to whole MCUs as libjpeg keeps
+// them. Known from the frame header alone.
+uint64_t CoefficientBlocks(const jpeg_decompress_struct& cinfo) {
+  int maxH = 1, maxV = 1;
+  for (int ci = 0; ci < cinfo.num_components; ++ci) {
+    maxH = std::max(maxH, cinfo.comp_info[ci].h_samp_factor);
+    maxV = std::max(maxV, cinfo.comp_info[ci].v_samp_factor);
+  }
+  const uint64_t mcusAcross = (uint64_t{cinfo.image_width} + 8 * maxH - 1) / (8 * maxH);
+  const uint64_t mcusDown = (uint64_t{cinfo.image_height} + 8 * maxV - 1) / (8 * maxV);
+  uint64_t blocks = 0;
+  for (int ci = 0; ci < cinfo.num_components; ++ci)
+    blocks += mcusAcross * static_cast<uint64_t>(cinfo.comp_info[ci].h_samp_factor) * mcusDown *
+              static_cast<uint64_t>(cinfo.comp_info[ci].v_samp_factor);
+  return blocks;
+}
+
 void ConvertCmykRow(const JSAMPLE* in, QRgb* out, JDIMENSION width, bool adobeInverted) {
   for (JDIMENSION x = 0; x < width; ++x, in += 4) {
     int c = in[0], m = in[1], y = in[2], k = in[3];
@@ -115,8 +138,10 @@ void ConvertCmykRow(const JSAMPLE* in, QRgb* out, JDIMENSION width, bool adobeIn
 }
 
 // Runs the decoder on state; false on any error. Only plain C data and the
-// state behind its pointer are touched between setjmp and the end.
-bool RunJpegDecoder(DecodeState* state, std::string_view bytes, uint64_t maxPixels, QSize view) {
+// state behind its pointer are touched between setjmp and the end. With a
+// view, libjpeg reduces the picture by 1/2, 1/4 or 1/8 as far as it stays at
+// least the size shown; *reduced tells whether it did.
+bool RunJpegDecoder(DecodeState* state, std::string_view bytes, uint64_t maxPixels, QSize view, bool* reduced) {
   jpeg_decompress_struct& cinfo = state->cinfo;
   cinfo.err = jpeg_std_error(&state->err.pub);
   state->err.pub.error_exit = ErrorExit;
@@ -140,18 +165,19 @@ bool RunJpegDecoder(DecodeState* state, std::string_view bytes, uint64_t maxPixe
 
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
 
-  // The smallest of libjpeg's reductions that brings the picture within the
-  // limit; none of them: refused before anything large is allocated.
-  unsigned denom = 1;
-  while (denom <= 8) {
-    const uint64_t w = (uint64_t{cinfo.image_width} + denom - 1) / denom;
-    const uint64_t h = (uint64_t{cinfo.image_height} + denom - 1) / denom;
-    if (PixelCount(w, h) <= maxPixels) break;
-    denom *= 2;
-  }
-  if (denom > 8) return false;
+  // Refused from the header, before anything large is allocated: a picture
+  // over the pixel limit, and one whose decoding must hold every
+  // coefficient at once (progressive or multi-scan) beyond the memory bound.
+  if (PixelCount(cinfo.image_width, cinfo.image_height) > maxPixels) return false;
+  const uint64_t blocks = CoefficientBlocks(cinfo);
+  if ((cinfo.progressive_mode || jpeg_has_multiple_scans(&cinfo)) &&
+      blocks * DCTSIZE2 * sizeof(JCOEF) > kMaxCoverMemory)
+    return false;
+  state->err.blocks = blocks;
+
   // For a view, the largest reduction that still leaves at least the size
   // the picture is shown at, so the final shrink only drops pixels.
+  unsigned denom = 1;
   if (!view.isEmpty()) {
     const QSize full(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
     const QSize shown = full.width() <= view.width() && full.height() <= view.height()
@@ -167,6 +193,7 @@ bool RunJpegDecoder(DecodeState* state, std::string_view bytes, uint64_t maxPixe
   }
   cinfo.scale_num = 1;
   cinfo.scale_denom = denom;
+  if (reduced) *reduced = denom > 1;
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   if (cmyk) {
@@ -210,26 +237,31 @@ bool RunJpegDecoder(DecodeState* state, std::string_view bytes, uint64_t maxPixe
   return true;
 }
 
-QImage DecodeJpeg(std::string_view bytes, uint64_t maxPixels, QSize view = {}) {
+QImage DecodeJpeg(std::string_view bytes, uint64_t maxPixels, QSize view = {}, bool* reduced = nullptr) {
   auto state = std::make_unique<DecodeState>();
-  const bool ok = RunJpegDecoder(state.get(), bytes, maxPixels, view);
+  const bool ok = RunJpegDecoder(state.get(), bytes, maxPixels, view, reduced);
   if (state->created) jpeg_destroy_decompress(&state->cinfo);
   return ok ? std::move(state->image) : QImage();
 }
 
-QImage DecodeBitmap(std::string_view bytes, uint64_t maxPixels) {
+// A bitmap or PNG through Qt's reader; the size its header states is checked
+// first, and the pixels Qt would take must stay within the memory bound.
+QImage DecodeWithQt(std::string_view bytes, const char* format, uint64_t maxPixels) {
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "bmp");
+  QImageReader reader(&buffer, format);
+  reader.setAllocationLimit(static_cast<int>(kMaxCoverMemory / (1024 * 1024)));
   const QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty() ||
-      PixelCount(static_cast<uint64_t>(size.width()), static_cast<uint64_t>(size.height())) > maxPixels)
-    return {};
+  if (!size.isValid() || size.isEmpty()) return {};
+  const uint64_t pixels = PixelCount(static_cast<uint64_t>(size.width()), static_cast<uint64_t>(size.height()));
+  if (pixels > maxPixels || pixels * 4 > kMaxCoverMemory) return {};
   return reader.read();
 }
 
 bool IsBitmap(std::string_view bytes) { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
+
+bool IsPng(std::string_view bytes) { return bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8); }
 
 // Anything that does not open with a JPEG start marker is not a JPEG.
 bool IsJpeg(std::string_view bytes) {
@@ -240,14 +272,22 @@ bool IsJpeg(std::string_view bytes) {
 }  // namespace
 
 QImage DecodeCoverPicture(std::string_view bytes, uint64_t maxPixels) {
-  if (IsBitmap(bytes)) return DecodeBitmap(bytes, maxPixels);
+  if (IsBitmap(bytes)) return DecodeWithQt(bytes, "bmp", maxPixels);
+  if (IsPng(bytes)) return DecodeWithQt(bytes, "png", maxPixels);
   return IsJpeg(bytes) ? DecodeJpeg(bytes, maxPixels) : QImage();
 }
 
 QImage DecodeFittedCover(std::string_view bytes, QSize view) {
-  if (view.isEmpty()) return {};
-  if (IsBitmap(bytes)) return FitCoverPicture(DecodeBitmap(bytes, kMaxCoverPixels), view);
-  return IsJpeg(bytes) ? FitCoverPicture(DecodeJpeg(bytes, kMaxCoverPixels, view), view) : QImage();
+  if (view.isEmpty() || !(IsBitmap(bytes) || IsPng(bytes) || IsJpeg(bytes))) return {};
+  if (!IsJpeg(bytes)) return FitCoverPicture(DecodeCoverPicture(bytes), view);
+  bool reduced = false;
+  const QImage picture = DecodeJpeg(bytes, kMaxCoverPixels, view, &reduced);
+  if (!reduced) return FitCoverPicture(picture, view);
+  // libjpeg has already averaged; the rest of the shrink averages too, so
+  // the result does not mix averaged and picked pixels.
+  const QSize target = picture.size().scaled(view, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  if (target.width() >= picture.width() && target.height() >= picture.height()) return picture;
+  return picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage FitCoverPicture(const QImage& picture, QSize view) {

@@ -28,6 +28,7 @@
 #include "platform/text/vrl_text.h"
 #include "playlist/frm_playlist.h"
 #include "playlist_files/vrl_playlist_manager.h"
+#include "playlist_files/vrl_tabset_saver.h"
 
 namespace vrl {
 
@@ -55,6 +56,20 @@ std::string FolderOf(const std::string& path) {
   std::string folder = ExtractFileDir(path);
   if (folder.size() > 1 && IsPathDelimiter(folder.back())) folder.pop_back();
   return folder;
+}
+
+bool IsForeignTabset(const std::string& path) {
+  Tvrl_tabset_saver reader(path);
+  reader.LoadTabs();
+  return reader.ForeignFile();
+}
+
+// Renames path to path + ".bad" (replacing an older one) and returns problem
+// with a line saying where the file went, when it could be moved.
+std::string KeepTabsetAside(const std::string& path, std::string problem) {
+  const std::string bad = path + ".bad";
+  if (std::rename(path.c_str(), bad.c_str()) == 0) problem += "\n\nThe file was kept as \"" + bad + "\".";
+  return problem;
 }
 
 void DefaultErrorBox(QWidget* parent, const std::string& text) {
@@ -138,16 +153,23 @@ void Tmainform::FormShow() {
 
 std::string Tmainform::TabsetPath() const { return ConfigFolder + "/tabset.xml"; }
 
-// A tabset that cannot be read is moved aside as "tabset.xml.bad" before
-// anything else happens, so the save at close cannot destroy the user's tabs.
+// A tabset that cannot be read, or one this program does not recognise, is
+// moved aside as "tabset.xml.bad" before anything else happens, so the save
+// at close cannot destroy the user's file.
 void Tmainform::RestoreTabsetAtStart() {
   const std::string path = TabsetPath();
+  std::string problem;
   try {
+    const int before = tab_Playlist->count();
     LoadTabset(path);
+    // Only a file that gave no tabs can be foreign; it is read once more to ask.
+    if (tab_Playlist->count() == before && IsForeignTabset(path))
+      problem = "\"" + path + "\" is not a tabset of this program.";
   } catch (const std::exception& e) {
-    const std::string bad = path + ".bad";
-    std::string text = e.what();
-    if (std::rename(path.c_str(), bad.c_str()) == 0) text += "\n\nThe file was kept as \"" + bad + "\".";
+    problem = e.what();
+  }
+  if (!problem.empty()) {
+    const std::string text = KeepTabsetAside(path, problem);
     QTimer::singleShot(0, this, [this, text] { ShowError(text); });
   }
   if (tab_Playlist->count() == 0) return;

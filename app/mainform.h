@@ -56,6 +56,7 @@ class TTabBar;
 class TClickableLabel;
 class THandOverServer;
 class TMprisService;
+class TCoverLoader;
 
 // What the window is started with. The entry fills it from the process; tests
 // point the folders at temporary ones and may choose another audio device.
@@ -249,7 +250,7 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   std::unique_ptr<TMprisService> mpris_;  // the remote control, when a session bus exists
 
   TStartup startup_;
-  QImage coverPicture_;  // the shown cover at its own size
+  TCoverLoader* coverLoader_ = nullptr;  // decodes covers off the window thread; a child
   bool shown_ = false;
   bool closed_ = false;
   // Set while the window itself adds, closes or activates pages, so that only

@@ -12,15 +12,15 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/cover_image.h"
-#include "app/folder_collector.h"
 #include "app/mainform.h"
+#include "app/vrl_cover_loader.h"
 #include "audio/plugin_manager.h"
 #include "platform/files/vrl_files.h"
 #include "playlist/dlg_adddir.h"
 #include "playlist/dlg_addfiles.h"
 #include "playlist/frm_filecopy.h"
 #include "playlist/frm_playlist.h"
+#include "playlist/vrl_folder_collector.h"
 
 namespace vrl {
 
@@ -32,6 +32,11 @@ std::vector<std::string> LocalPaths(const QMimeData* data) {
   for (const QUrl& url : data->urls())
     if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
   return paths;
+}
+
+// The room the cover has in its panel, with margins.
+QSize CoverArea(const QLabel* cover) {
+  return (cover->parentWidget()->contentsRect().size() - QSize(12, 12)).expandedTo(QSize(16, 16));
 }
 
 }  // namespace
@@ -115,9 +120,23 @@ void Tmainform::PlaylistDirectory1Click() {
 
 std::string Tmainform::CoverPath() const { return ConfigFolder + "/cover.jpg"; }
 
+// The panel keeps what it shows until the new picture has been decoded on the
+// loader's thread; a result for a picture no longer asked for is dropped there.
 void Tmainform::ShowCover(const std::optional<std::string>& picture) {
-  coverPicture_ = QImage();
+  if (!coverLoader_) {
+    coverLoader_ = new TCoverLoader(this);
+    coverLoader_->setObjectName(QStringLiteral("coverLoader"));
+    connect(coverLoader_, &TCoverLoader::Decoded, this, [this](const QImage& fitted) {
+      if (fitted.isNull()) {
+        img_cover->hide();
+        return;
+      }
+      img_cover->setPixmap(QPixmap::fromImage(fitted));
+      img_cover->show();
+    });
+  }
   if (!picture) {
+    coverLoader_->Clear();
     img_cover->hide();
     return;
   }
@@ -129,19 +148,11 @@ void Tmainform::ShowCover(const std::optional<std::string>& picture) {
   } catch (const std::exception&) {
     // The display needs only the decoded picture.
   }
-  coverPicture_ = DecodeCoverPicture(*picture);
-  if (coverPicture_.isNull()) {
-    img_cover->hide();
-    return;
-  }
-  FitCover();
-  img_cover->show();
+  coverLoader_->Show(*picture, CoverArea(img_cover));
 }
 
 void Tmainform::FitCover() {
-  if (coverPicture_.isNull()) return;
-  const QSize area = img_cover->parentWidget()->contentsRect().size() - QSize(12, 12);
-  img_cover->setPixmap(QPixmap::fromImage(FitCoverPicture(coverPicture_, area.expandedTo(QSize(16, 16)))));
+  if (coverLoader_) coverLoader_->Refit(CoverArea(img_cover));
 }
 
 }  // namespace vrl

@@ -6,8 +6,9 @@
 namespace vrl {
 
 TVorlampApplication::TVorlampApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The name only: a display name set here would be appended (" — Vorlamp")
+  // to every window title, and the titles are exactly what the windows set.
   setApplicationName(QStringLiteral("Vorlamp"));
-  setApplicationDisplayName(QStringLiteral("Vorlamp"));
 }
 
 bool TVorlampApplication::notify(QObject* receiver, QEvent* event) {

@@ -11,7 +11,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/folder_collector.h"
+#include "playlist/vrl_folder_collector.h"
 #include "playlist/dlg_addfiles.h"
 
 namespace vrl {

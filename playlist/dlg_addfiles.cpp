@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-#include "app/folder_collector.h"
+#include "playlist/vrl_folder_collector.h"
 #include "platform/files/vrl_files.h"
 #include "platform/text/vrl_text.h"
 

@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/folder_collector.h"
+#include "playlist/vrl_folder_collector.h"
 #include "platform/files/vrl_files.h"
 #include "playlist/dlg_addfiles.h"
 

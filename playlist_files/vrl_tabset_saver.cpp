@@ -212,10 +212,14 @@ std::span<const TTabsetField> TabsetTrackFields() { return kFields; }
 
 void Tvrl_tabset_saver::LoadTabs() {
   tabs_.clear();
+  foreign_ = false;
   if (!FileExists(tabsetPath_)) return;
   TXmlFile file(tabsetPath_);
   pugi::xml_node root = file.Document().document_element();
-  if (std::string_view(root.attribute("Client").value()) != kClient) return;
+  if (std::string_view(root.attribute("Client").value()) != kClient) {
+    foreign_ = true;
+    return;
+  }
 
   // Tabs are handed out only when the whole file has been read.
   std::vector<Ttab> tabs;

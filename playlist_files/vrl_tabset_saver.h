@@ -74,6 +74,10 @@ class Tvrl_tabset_saver {
   // "playtimeseconds" attribute is missing or not a whole number; Tabs is
   // then empty.
   void LoadTabs();
+  // True after LoadTabs found a file whose root lacks this program's
+  // "Client" value: it gave no tabs, and saving over it would destroy
+  // another program's (or an older version's) file.
+  bool ForeignFile() const { return foreign_; }
   // Appends to Tabs.
   void AddTab(Ttab tab) { tabs_.push_back(std::move(tab)); }
   // Writes Tabs to the file, replacing any file there through a temporary
@@ -89,6 +93,7 @@ class Tvrl_tabset_saver {
  private:
   std::string tabsetPath_;
   std::vector<Ttab> tabs_;
+  bool foreign_ = false;
 };
 
 }  // namespace vrl

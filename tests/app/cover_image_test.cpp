@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <jpeglib.h>
@@ -103,6 +105,16 @@ std::string Encoded(const QImage& image, const char* format) {
   return data.toStdString();
 }
 
+// The CRC of PNG chunks.
+uint32_t Crc32(std::string_view bytes) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
 void ExpectColour(const QImage& image, int x, int y, QColor expected, int tolerance = 10) {
   const QColor got = image.pixelColor(x, y);
   EXPECT_NEAR(got.red(), expected.red(), tolerance) << "at " << x << "," << y;
@@ -182,7 +194,7 @@ TEST(CoverImageTest, DamagedTruncatedAndForeignDataGiveNoPicture) {
       {"marker in the scan", markerInScan},
       {"frame without components", noComponents},
       {"broken Huffman table", badHuffman},
-      {"png", Encoded(png, "PNG")},
+      {"png cut short", Encoded(png, "PNG").substr(0, 40)},
       {"gif signature", "GIF89a\x01\x00\x01\x00"},
       {"text", "not a picture at all"},
       {"BM and garbage", "BM\x10\x00\x00\x00garbage"},
@@ -193,50 +205,112 @@ TEST(CoverImageTest, DamagedTruncatedAndForeignDataGiveNoPicture) {
   }
 }
 
-TEST(CoverImageTest, LargePicturesAreScaledDownOrRefused) {
-  const std::string jpeg = RedBlueJpeg(64, 48);
-  // 3072 pixels against limits: whole, halved, a quarter, refused.
-  const struct {
-    uint64_t limit;
-    QSize size;
-  } cases[] = {
-      {3072, {64, 48}},
-      {3071, {32, 24}},
-      {768, {32, 24}},
-      {767, {16, 12}},
-      {48, {8, 6}},
-      {47, {0, 0}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.limit);
-    const QImage image = DecodeCoverPicture(jpeg, c.limit);
-    EXPECT_EQ(image.size(), c.size);
-    if (!image.isNull()) ExpectColour(image, image.width() - 1, 0, Qt::blue);
+TEST(CoverImageTest, PicturesOverThePixelLimitAreRefused) {
+  QImage small(64, 48, QImage::Format_RGB32);
+  small.fill(Qt::blue);
+  for (const std::string& bytes :
+       {RedBlueJpeg(64, 48), RedBlueJpeg(64, 48, true), Encoded(small, "BMP"), Encoded(small, "PNG")}) {
+    EXPECT_EQ(DecodeCoverPicture(bytes, 3072).size(), QSize(64, 48));
+    EXPECT_TRUE(DecodeCoverPicture(bytes, 3071).isNull());
+  }
+}
+
+// A flat grey progressive JPEG without chroma subsampling, written fast.
+std::string FlatProgressiveJpeg(int width, int height) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  for (int ci = 0; ci < 3; ++ci) cinfo.comp_info[ci].h_samp_factor = cinfo.comp_info[ci].v_samp_factor = 1;
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3, 128);
+  JSAMPROW rows[1] = {row.data()};
+  while (cinfo.next_scanline < cinfo.image_height) jpeg_write_scanlines(&cinfo, rows, 1);
+  jpeg_finish_compress(&cinfo);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(out);
+  return bytes;
+}
+
+long StatusKb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  long value = 0;
+  while (status >> word)
+    if (word == key) {
+      status >> value;
+      return value;
+    }
+  return -1;
+}
+
+// The resident memory run adds at its peak, from the kernel's high-water mark
+// reset just before.
+long PeakGrowthKb(const std::function<void()>& run) {
+  const long before = StatusKb("VmRSS:");
+  std::ofstream("/proc/self/clear_refs") << "5";
+  run();
+  return StatusKb("VmHWM:") - before;
+}
+
+// Progressive pictures keep every coefficient in memory while they decode.
+// A real 4600 x 4600 one needs 127 MB of them: it is refused before the
+// decoder takes any. So is one stating 15500 x 15500, over the pixel limit.
+TEST(CoverImageTest, HostileProgressivePicturesAreRefusedBeforeTakingMemory) {
+  const std::string large = FlatProgressiveJpeg(4600, 4600);
+  const std::string stated = WithStatedSize(RedBlueJpeg(32, 24, true), 15500, 15500);
+  for (const std::string* bytes : {&large, &stated}) {
+    SCOPED_TRACE(bytes == &large ? "4600 x 4600" : "stating 15500 x 15500");
+    const long growth = PeakGrowthKb([bytes] {
+      EXPECT_TRUE(DecodeCoverPicture(*bytes).isNull());
+      EXPECT_TRUE(DecodeFittedCover(*bytes, {140, 120}).isNull());
+    });
+    ASSERT_GE(growth, -1024) << "the kernel reports no memory figures";
+    EXPECT_LT(growth, 100 * 1024);
   }
 }
 
 TEST(CoverImageTest, HugeStatedSizesOverLittleDataGiveNoPicture) {
-  // 60000 x 60000 fits the limit at 1/8 scale but the data ends long before;
-  // 65500 x 65500 exceeds it even at 1/8 and is refused from the header.
-  for (int side : {60000, 65500}) {
+  for (int side : {7000, 60000, 65500}) {
     SCOPED_TRACE(side);
     EXPECT_TRUE(DecodeCoverPicture(WithStatedSize(RedBlueJpeg(), side, side)).isNull());
-    EXPECT_TRUE(DecodeCoverPicture(WithStatedSize(RedBlueJpeg(32, 24, true), side, side)).isNull());
   }
 }
 
-TEST(CoverImageTest, BitmapsGoThroughQtsReader) {
-  QImage bitmap(5, 3, QImage::Format_RGB32);
-  bitmap.fill(Qt::yellow);
-  bitmap.setPixel(4, 2, qRgb(10, 20, 30));
-  const std::string bytes = Encoded(bitmap, "BMP");
-  ASSERT_EQ(bytes.substr(0, 2), "BM");
-  const QImage image = DecodeCoverPicture(bytes);
-  ASSERT_EQ(image.size(), QSize(5, 3));
-  EXPECT_EQ(image.pixel(4, 2), qRgb(10, 20, 30));
-  EXPECT_EQ(image.pixel(0, 0), QColor(Qt::yellow).rgb());
-  EXPECT_TRUE(DecodeCoverPicture(bytes, 14).isNull());
-  EXPECT_TRUE(DecodeCoverPicture(bytes.substr(0, 20)).isNull());
+TEST(CoverImageTest, BitmapsAndPngsGoThroughQtsReaders) {
+  QImage picture(5, 3, QImage::Format_RGB32);
+  picture.fill(Qt::yellow);
+  picture.setPixel(4, 2, qRgb(10, 20, 30));
+  for (const char* format : {"BMP", "PNG"}) {
+    SCOPED_TRACE(format);
+    const std::string bytes = Encoded(picture, format);
+    const QImage image = DecodeCoverPicture(bytes);
+    ASSERT_EQ(image.size(), QSize(5, 3));
+    EXPECT_EQ(image.pixel(4, 2), qRgb(10, 20, 30));
+    EXPECT_EQ(image.pixel(0, 0), QColor(Qt::yellow).rgb());
+    EXPECT_TRUE(DecodeCoverPicture(bytes, 14).isNull());
+    EXPECT_TRUE(DecodeCoverPicture(bytes.substr(0, 20)).isNull());
+  }
+  // A 6000 x 6000 PNG is within the pixel limit, but its pixels are not
+  // within the memory bound; it is refused from its header (a valid one).
+  QImage wide(6000, 1, QImage::Format_RGB32);
+  wide.fill(Qt::white);
+  std::string huge = Encoded(wide, "PNG");
+  huge[22] = static_cast<char>(6000 >> 8);  // IHDR height
+  huge[23] = static_cast<char>(6000 & 0xFF);
+  const uint32_t crc = Crc32(std::string_view(huge).substr(12, 17));  // "IHDR" and its 13 bytes
+  for (int i = 0; i < 4; ++i) huge[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+  EXPECT_TRUE(DecodeCoverPicture(huge).isNull());
 }
 
 TEST(CoverImageTest, FitShrinksKeepingProportionsAndNeverEnlarges) {
@@ -299,7 +373,8 @@ TEST(CoverImageTest, FittedDecodingGivesTheSizeShown) {
 
   QImage png(8, 8, QImage::Format_RGB32);
   png.fill(Qt::green);
-  EXPECT_TRUE(DecodeFittedCover(Encoded(png, "PNG"), {50, 50}).isNull());
+  EXPECT_EQ(DecodeFittedCover(Encoded(png, "PNG"), {50, 50}).size(), QSize(8, 8));
+  EXPECT_TRUE(DecodeFittedCover("GIF89a\x01\x00\x01\x00", {50, 50}).isNull());
   EXPECT_TRUE(DecodeFittedCover(RedBlueJpeg(), {0, 0}).isNull());
   EXPECT_EQ(DecodeFittedCover(Encoded(png, "BMP"), {4, 4}).size(), QSize(4, 4));
 }

@@ -279,21 +279,34 @@ TEST_F(MainformTest, SelectedTabIndexBeyondTheRestoredTabsKeepsTheFirst) {
   EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 0);
 }
 
-TEST_F(MainformTest, ABrokenTabsetIsKeptAsideAndTheWindowStillStarts) {
-  const std::string good = "<SavedTabset Client=\"Vorlamp\"><tab name=\"x\"><track track=\"abc\"/></tab></SavedTabset>";
-  std::ofstream(dir.File("tabset.xml")) << good;
-  std::ofstream(dir.File("tabset.xml.bad")) << "older";
-  Tmainform& w = Start();
-  EXPECT_EQ(w.Tabs()->count(), 0);
-  EXPECT_FALSE(FileExists(dir.File("tabset.xml")));
-  EXPECT_EQ(test::ReadFile(dir.File("tabset.xml.bad")), good);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("tabset.xml.bad"), std::string::npos);
-  // The rest of the start ran: the display timer ticks.
-  EXPECT_TRUE(w.findChild<QTimer*>("Displaytimer")->isActive());
-  w.close();
-  window.reset();
-  EXPECT_EQ(test::ReadFile(dir.File("tabset.xml.bad")), good);
+// Neither a damaged tabset nor another program's may be lost to the save at close.
+TEST_F(MainformTest, ABrokenOrForeignTabsetIsKeptAsideAndTheWindowStillStarts) {
+  struct Case {
+    std::string text, says;
+  };
+  const std::vector<Case> cases = {
+      {"<SavedTabset Client=\"Vorlamp\"><tab name=\"x\"><track track=\"abc\"/></tab></SavedTabset>", "not a whole number"},
+      {"<tabs><tab name=\"Keep\"><track path=\"/m/a.mp3\" track=\"1\" playtimeseconds=\"3\"/></tab></tabs>",
+       "is not a tabset"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    errors.clear();
+    std::ofstream(dir.File("tabset.xml")) << c.text;
+    std::ofstream(dir.File("tabset.xml.bad")) << "older";
+    Tmainform& w = Start();
+    EXPECT_EQ(w.Tabs()->count(), 0);
+    EXPECT_FALSE(FileExists(dir.File("tabset.xml")));
+    EXPECT_EQ(test::ReadFile(dir.File("tabset.xml.bad")), c.text);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("tabset.xml.bad"), std::string::npos);
+    // The rest of the start ran: the display timer ticks.
+    EXPECT_TRUE(w.findChild<QTimer*>("Displaytimer")->isActive());
+    w.close();
+    window.reset();
+    EXPECT_EQ(test::ReadFile(dir.File("tabset.xml.bad")), c.text);
+  }
 }
 
 TEST_F(MainformTest, BadFilesNeverStopTheWindow) {
@@ -810,8 +823,15 @@ TEST_F(MainformTest, ShownTracksFillThePanelAndMp3CoversShow) {
   const std::string plain = Copy(kData + "/audio/sweep_a_12007.wav", "plain.wav");
   Tmainform& w = Start({QString::fromStdString(cover), QString::fromStdString(plain)});
   EXPECT_FALSE(w.CoverShown());
+  // The cover is decoded off the window thread: the panel shows it a moment later.
+  const auto coverShownSoon = [&w](bool shown) {
+    QElapsedTimer clock;
+    clock.start();
+    while (w.CoverShown() != shown && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return w.CoverShown() == shown;
+  };
   w.DisplaytimerTimer();
-  EXPECT_TRUE(w.CoverShown());
+  EXPECT_TRUE(coverShownSoon(true));
   EXPECT_TRUE(FileExists(dir.File("cover.jpg")));
   EXPECT_EQ(w.InfoLabel("LabelFrequency")->text(), "8000 Hz");
   EXPECT_TRUE(w.StatusText(1).startsWith(" [01/02] "));
@@ -821,8 +841,8 @@ TEST_F(MainformTest, ShownTracksFillThePanelAndMp3CoversShow) {
   EXPECT_TRUE(w.StatusText(1).startsWith(" [02/02] "));
   EXPECT_EQ(w.InfoLabel("LabelArtist")->text(), "");
   // A picture that cannot be decoded hides it.
-  w.ShowCover(std::string("\x89PNG\r\n\x1a\n not a jpeg"));
-  EXPECT_FALSE(w.CoverShown());
+  w.ShowCover(std::string("\x89PNG\r\n\x1a\n not a png"));
+  EXPECT_TRUE(coverShownSoon(false));
 }
 
 }  // namespace

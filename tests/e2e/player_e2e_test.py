@@ -45,6 +45,41 @@ def decoded_start(path, seconds):
     return samples
 
 
+def top_windows(name):
+    """The viewable top-level windows of the X server (no window manager runs)."""
+    d = display.Display(name)
+    try:
+        return [c.id for c in d.screen().root.query_tree().children
+                if c.get_attributes().map_state == X.IsViewable]
+    finally:
+        d.close()
+
+
+def window_name(name, window_id):
+    d = display.Display(name)
+    try:
+        value = d.create_resource_object("window", window_id).get_wm_name()
+        return value.decode("utf-8", "replace") if isinstance(value, bytes) else value
+    finally:
+        d.close()
+
+
+def close_window(name, window_id):
+    """What a window manager sends when the user closes a window. The round
+    trip before the connection closes matters: with only a flush before it,
+    about one close request in four never reached a busy player (its reader
+    thread and event loop sat idle), while with the round trip every one did."""
+    d = display.Display(name)
+    try:
+        window = d.create_resource_object("window", window_id)
+        event = protocol.event.ClientMessage(window=window, client_type=d.intern_atom("WM_PROTOCOLS"),
+                                             data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        d.sync()
+    finally:
+        d.close()
+
+
 class Player:
     def __init__(self, folder, xserver, args, capture, program=None, config_home=None):
         env = dict(os.environ)
@@ -71,7 +106,8 @@ class Player:
                 name = child.get_wm_name()
                 if isinstance(name, bytes):
                     name = name.decode("utf-8", "replace")
-                if name and name.startswith("Vorlamp") and child.get_attributes().map_state == X.IsViewable:
+                # The main window, not a message box (captioned "Vorlamp" alone).
+                if name and name.startswith("Vorlamp 0.") and child.get_attributes().map_state == X.IsViewable:
                     found.append(child.id)
             return found
         finally:
@@ -84,33 +120,12 @@ class Player:
     def request_close(self):
         """What a window manager sends when the user closes the window."""
         wait_for(lambda: self.window() is not None, 20, "the main window")
-        d = display.Display(self.display)
-        try:
-            window = d.create_resource_object("window", self.window())
-            protocols = d.intern_atom("WM_PROTOCOLS")
-            delete = d.intern_atom("WM_DELETE_WINDOW")
-            event = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-            window.send_event(event, event_mask=X.NoEventMask)
-            d.flush()
-        finally:
-            d.close()
+        close_window(self.display, self.window())
 
     def wait(self, seconds):
-        """Waits for the end after a close request. On a loaded machine a request
-        has been seen to go unanswered; it is sent again every 5 s, as a user
-        would click again, and the log says so."""
-        deadline = time.monotonic() + seconds
+        """Waits for the end after a close request."""
         try:
-            while True:
-                try:
-                    return self.process.wait(min(5, max(0.1, deadline - time.monotonic())))
-                except subprocess.TimeoutExpired:
-                    if time.monotonic() >= deadline:
-                        raise
-                    if self.window() is not None:
-                        print("close request unanswered after 5 s; sending it again", file=sys.stderr)
-                        self.request_close()
+            return self.process.wait(seconds)
         except subprocess.TimeoutExpired:
             self.process.send_signal(signal.SIGKILL)
             self.process.wait()
@@ -225,6 +240,40 @@ class PlayerEndToEnd(unittest.TestCase):
         for name in ("vorlamp.ini", "tabset.xml"):
             self.assertTrue(os.path.exists(os.path.join(config, "vorlamp", name)), name)
             self.assertFalse(os.path.exists(os.path.join(programs, name)), name)
+
+    def test_a_foreign_tabset_is_kept_aside_not_overwritten(self):
+        foreign = ('<?xml version="1.0"?>\n<tabs><tab name="Keep"><track path="%s" track="1" '
+                   'playtimeseconds="3"/></tab></tabs>\n' % self.a)
+        with open(self.file("tabset.xml"), "w", encoding="utf-8") as f:
+            f.write(foreign)
+        player = Player(self.folder, self.xserver, [], self.file("foreign.raw"))
+        # The error box says where the file went.
+        wait_for(lambda: any(window_name(self.xserver.name, w) == "Vorlamp" for w in top_windows(self.xserver.name)),
+                 20, "the error box")
+        self.assertEqual(open(self.file("tabset.xml.bad"), encoding="utf-8").read(), foreign)
+        box = next(w for w in top_windows(self.xserver.name) if window_name(self.xserver.name, w) == "Vorlamp")
+        close_window(self.xserver.name, box)
+        player.request_close()
+        self.assertEqual(player.wait(20), 0)
+        # The user's file survived the close, and this program's own tabset took its place.
+        self.assertEqual(open(self.file("tabset.xml.bad"), encoding="utf-8").read(), foreign)
+        self.assertIn('Client="Vorlamp"', open(self.file("tabset.xml"), encoding="utf-8").read())
+
+    def test_the_caption_is_exactly_the_windows_own_text(self):
+        player = Player(self.folder, self.xserver, [], self.file("caption.raw"))
+        wait_for(lambda: player.window() is not None, 20, "the main window")
+        caption = "Vorlamp 0.76 [https://vorlamp.example] --- vorud20071229"
+        d = display.Display(self.xserver.name)
+        try:
+            window = d.create_resource_object("window", player.window())
+            net_name = window.get_full_property(d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING"))
+            self.assertEqual(net_name.value.decode("utf-8"), caption)
+            wm_name = window.get_wm_name()
+            self.assertEqual(wm_name.decode() if isinstance(wm_name, bytes) else wm_name, caption)
+        finally:
+            d.close()
+        player.request_close()
+        self.assertEqual(player.wait(20), 0)
 
     def test_ends_when_the_system_asks_it_to(self):
         player = Player(self.folder, self.xserver, [self.a], self.file("term.raw"))

@@ -192,9 +192,10 @@ TEST(Tabset, FileHasTheAgreedLayout) {
   EXPECT_STREQ(tab.next_sibling().attribute("name").value(), "B");
 }
 
-std::vector<Ttab> LoadText(const test::TempDir& dir, const std::string& xml) {
+std::vector<Ttab> LoadText(const test::TempDir& dir, const std::string& xml, bool* foreign = nullptr) {
   Tvrl_tabset_saver saver(dir.Write("in.xml", xml));
   saver.LoadTabs();
+  if (foreign) *foreign = saver.ForeignFile();
   std::vector<Ttab> tabs;
   for (size_t i = 0; i < saver.TabCount(); ++i) tabs.push_back(saver.Tab(i));
   return tabs;
@@ -253,12 +254,21 @@ TEST(Tabset, OtherClientsAndMissingFilesGiveNoTabs) {
   const std::string tab = "<tab name=\"x\"><track " + std::string(kNumbers) + "/></tab>";
   for (std::string root :
        {"<SavedTabset Client=\"Other\">", "<SavedTabset>", "<SavedTabset Client=\"vorlamp\">",
-        "<SavedTabset Client=\" Vorlamp\">", "<SavedTabset client=\"Vorlamp\">"})
-    EXPECT_TRUE(LoadText(dir, root + tab + "</SavedTabset>").empty()) << root;
+        "<SavedTabset Client=\" Vorlamp\">", "<SavedTabset client=\"Vorlamp\">", "<tabs>"}) {
+    bool foreign = false;
+    EXPECT_TRUE(LoadText(dir, root + tab + "</" + root.substr(1, root.find_first_of(" >") - 1) + ">", &foreign).empty())
+        << root;
+    EXPECT_TRUE(foreign) << root;
+  }
 
+  // Neither a missing file nor one of our own is foreign, even an empty one.
   Tvrl_tabset_saver missing(dir.File("never-saved.xml"));
   missing.LoadTabs();
   EXPECT_EQ(missing.TabCount(), 0u);
+  EXPECT_FALSE(missing.ForeignFile());
+  bool foreign = true;
+  EXPECT_TRUE(LoadText(dir, "<SavedTabset Client=\"Vorlamp\"/>", &foreign).empty());
+  EXPECT_FALSE(foreign);
 }
 
 TEST(Tabset, DamagedFilesReachTheCallerAndHandOutNothing) {

@@ -1,4 +1,4 @@
-#include "app/folder_collector.h"
+#include "playlist/vrl_folder_collector.h"
 
 #include <algorithm>
 #include <filesystem>
