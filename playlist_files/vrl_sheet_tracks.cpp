@@ -4,6 +4,7 @@
 #include <exception>
 #include <set>
 
+#include "metadata/formats/EmbeddedCue.h"
 #include "metadata/vrl_multicomposer.h"
 #include "metadata/vrl_multiinfo.h"
 #include "platform/files/vrl_files.h"
@@ -29,6 +30,16 @@ TTrackArray ReadSheet(const std::string& path) {
   } catch (const std::exception&) {
     return {};
   }
+}
+
+// The parts of a sheet embedded in an image, or nothing. Only lossless
+// formats are asked: album images are made of them.
+TTrackArray EmbeddedParts(const std::string& path) {
+  const std::string ext = UpperAscii(ExtractFileExt(path));
+  if (ext != ".FLAC" && ext != ".WV" && ext != ".APE" && ext != ".TTA") return {};
+  TEmbeddedCue embedded;
+  if (!embedded.LoadFile(path)) return {};
+  return Tvrl_playlist_cue::Parse(embedded.Sheet(), path, &ImageSampleRate, path);
 }
 
 // A part's length in whole seconds: its range, or what is left of the image.
@@ -58,6 +69,12 @@ TrackRef ComposePart(const TrackRef& part, Tvrl_multicomposer& composer) {
   track->SetSampleRate(image->SampleRate());
   track->SetEncoder(image->Encoder());
   track->SetChannelMode(image->ChannelMode());
+  // A sheet without texts (a FLAC cue sheet block) leaves them to the image's tags.
+  if (track->Artist().empty()) track->SetArtist(image->Artist());
+  if (track->Album().empty()) track->SetAlbum(image->Album());
+  if (track->Year().empty()) track->SetYear(image->Year());
+  if (track->Genre().empty()) track->SetGenre(image->Genre());
+  track->SetHasTag(!track->Artist().empty() || !track->Title().empty());
   const int32_t seconds = PartSeconds(*track, *image);
   track->SetDuration(seconds);
   track->SetDurationText(FormatDuration(seconds));
@@ -69,6 +86,9 @@ TTrackArray ExpandPath(const std::string& path, Tvrl_multicomposer& composer) {
     TTrackArray parts = ReadSheet(path);
     for (TrackRef& part : parts) part = ComposePart(part, composer);
     if (!parts.empty()) return parts;
+  } else if (TTrackArray parts = EmbeddedParts(path); !parts.empty()) {
+    for (TrackRef& part : parts) part = ComposePart(part, composer);
+    return parts;
   } else if (composer.LoadFile(path)) {
     return {composer.Compose()};
   }
@@ -113,7 +133,8 @@ TTrackArray ExpandSheetEntries(const TTrackArray& entries) {
   TTrackArray tracks;
   tracks.reserve(entries.size());
   for (const TrackRef& entry : entries) {
-    TTrackArray parts = IsCueSheetPath(entry->FileName()) ? ReadSheet(entry->FileName()) : TTrackArray{};
+    const std::string& name = entry->FileName();
+    TTrackArray parts = IsCueSheetPath(name) ? ReadSheet(name) : EmbeddedParts(name);
     if (parts.empty())
       tracks.push_back(entry);
     else

@@ -21,8 +21,9 @@ bool IsCueSheetPath(const std::string& path);
 uint32_t ImageSampleRate(const std::string& image);
 
 // The rows an added path gives: a cue sheet its parts, each with the
-// image's technical information, the sheet's texts and its own length; any
-// other path one record composed from the file, or a record holding only the
+// image's technical information, the sheet's texts and its own length; an
+// image with a sheet inside (FLAC, WavPack, Monkey's Audio, TTA) the parts
+// of that sheet, whose SheetPath is the image itself; any other path one record composed from the file, or a record holding only the
 // path when it cannot be read (a sheet without usable tracks included).
 TTrackArray ExpandPath(const std::string& path, Tvrl_multicomposer& composer);
 
@@ -42,7 +43,7 @@ std::vector<std::string> WithoutSheetImages(const std::vector<std::string>& path
 TTrackArray SheetEntries(const TTrackArray& tracks);
 
 // The reverse, after a playlist file was read: each entry that names a cue
-// sheet becomes the sheet's parts (bare: texts and ranges, no technical
+// sheet, or an image with a sheet inside, becomes the sheet's parts (bare: texts and ranges, no technical
 // information). An entry whose sheet cannot be read stays as it is.
 TTrackArray ExpandSheetEntries(const TTrackArray& entries);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "metadata/vrl_multicomposer.h"
 #include "platform/files/vrl_files.h"
 #include "playlist_files/vrl_cue_sheet.h"
 #include "playlist_files/vrl_playlist_cue.h"
@@ -304,6 +305,60 @@ TEST(SheetTabset, ARangeThatMakesNoSenseLoadsAsTheWholeFile) {
 TEST(SheetTracks, AnImageBesideItsSheetIsAddedOnce) {
   const std::vector<std::string> paths = {kCueDir + "image_29400.flac", kCueDir + "image_29400.cue", "/m/other.mp3"};
   EXPECT_EQ(WithoutSheetImages(paths), (std::vector<std::string>{kCueDir + "image_29400.cue", "/m/other.mp3"}));
+}
+
+// A sheet inside the image: each kind gives the image's three tracks, with
+// the image as their file and their sheet.
+TEST(SheetTracks, SheetsInsideImagesGiveTheirTracks) {
+  const struct {
+    const char* image;
+    bool titled;  // the cue sheet block of a FLAC file holds no texts
+  } cases[] = {{"embedded_comment_29400.flac", true}, {"embedded_block_29400.flac", false},
+               {"embedded_ape_29400.wv", true}};
+  Tvrl_multicomposer composer;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const std::string image = kCueDir + c.image;
+    for (const TTrackArray& tracks : {ExpandSheetEntries({Whole(image)}), ExpandPath(image, composer)}) {
+      ASSERT_EQ(tracks.size(), 3u);
+      const int64_t want[][2] = {{0, 9996}, {9996, 20580}, {20580, -1}};
+      for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(tracks[i]->FileName(), image);
+        EXPECT_EQ(tracks[i]->SheetPath(), image);
+        EXPECT_EQ(tracks[i]->StartSample(), want[i][0]);
+        EXPECT_EQ(tracks[i]->EndSample(), want[i][1]);
+        EXPECT_EQ(tracks[i]->TrackNumber(), i + 1);
+      }
+      EXPECT_EQ(tracks[1]->Title(), c.titled ? "Middle" : "");
+    }
+  }
+  // An image without a sheet is one row.
+  const TTrackArray plain = ExpandPath(kCueDir + "image_29400.flac", composer);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_FALSE(plain[0]->IsPart());
+}
+
+TEST(SheetTracks, AddedSheetRowsCarryTheImageInformationAndTheirOwnLength) {
+  Tvrl_multicomposer composer;
+  const TTrackArray tracks = ExpandPath(kCueDir + "image_29400.cue", composer);
+  ASSERT_EQ(tracks.size(), 3u);
+  for (const TrackRef& t : tracks) {
+    EXPECT_EQ(t->SampleRate(), "44100");
+    EXPECT_EQ(t->ChannelMode(), "Stereo");
+  }
+  EXPECT_EQ(tracks[0]->Title(), "Low");
+  // The length is the range's; the last part's is what the image has left.
+  TrackRef ranged = Part("/m/x.cue", 44100, 44100 * 4 + 20000);
+  ranged->SetFileName(kCueDir + "image_29400.flac");
+  EXPECT_EQ(ComposePart(ranged, composer)->Duration(), 3);
+  EXPECT_EQ(ComposePart(ranged, composer)->DurationText(), "00:00:03");
+  ranged->SetRange(0, -1);
+  EXPECT_EQ(ComposePart(ranged, composer)->Duration(), 1);  // 0.67 s
+  // A sheet that gives nothing is a row holding only its path.
+  const TTrackArray none = ExpandPath(kCueDir + "no_audio.cue", composer);
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(none[0]->FileName(), kCueDir + "no_audio.cue");
+  EXPECT_FALSE(none[0]->IsPart());
 }
 
 }  // namespace
