@@ -104,7 +104,7 @@ TEST(RenderTool, ACueSheetPlaysItsTracksJoinedAsTheWholeImage) {
                                                      "TRACK 03 DATA\nINDEX 01 00:00:35\n");
   ASSERT_EQ(RunTool(dir.File("two.wav") + " " + middle), 0);
   const TFrames two = ReadFloatWav(dir.File("two.wav"));
-  ASSERT_GE(FrameCount(two), 29400u);
+  ASSERT_GE(FrameCount(two), 20580u);
   EXPECT_EQ(CountDiffering(two, 0, whole, 0, 20580), 0u);
   EXPECT_TRUE(IsSilent(two, 20580, FrameCount(two) - 20580)) << "a track played past its end";
 

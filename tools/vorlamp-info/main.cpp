@@ -8,7 +8,7 @@
 // no regular file (a folder, a pipe: neither is opened) or cannot be read
 // (no permission on it or on a folder above it) is reported on standard
 // error with the reason; its record holds only the path, and the exit status
-// is 1. A cue sheet gives one record per track, each with the part of the
+// is 1. A cue sheet (or an image with one inside) gives one record per track, each with the part of the
 // image it plays ("start" and "end" in samples of the image; end -1 for the
 // rest of the image) and the sheet; a sheet without audio tracks is
 // reported like a file that cannot be read.
@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
         continue;
       }
     } else if (readable && composer.LoadFile(path)) {
-      print(*composer.Compose());
+      // An image with a sheet inside gives its tracks.
+      for (const TrackRef& track : vrl::ExpandPath(path, composer)) print(*track);
       continue;
     }
     TrackRef track = vrl::NewTrack();
