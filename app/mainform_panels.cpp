@@ -17,8 +17,9 @@ QLabel* Tmainform::InfoLabel(const char* name) const { return findChild<QLabel*>
 void Tmainform::ShowTrackInfo(const TrackRef& track) {
   if (!composer_->LoadFile(track->FileName())) return;
   // A track without tags gets them from the file the first time it is shown;
-  // its technical fields are refreshed either way.
-  if (!track->HasTag()) {
+  // its technical fields are refreshed either way. A part of an image keeps
+  // what its sheet gave it: the image's tags and length are not the part's.
+  if (!track->HasTag() && !track->IsPart()) {
     const TrackRef read = composer_->Compose();
     if (read->HasTag()) {
       track->SetHasTag(true);

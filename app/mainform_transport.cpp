@@ -56,7 +56,7 @@ void Tmainform::DoPlay() {
     return;
   }
   if (PlayState == psStopped) {
-    if (engine_->Open(PlayingTrack->FileName(), 0, true)) {
+    if (engine_->Open(PlayingTrack->FileName(), 0, true, PlayRangeOf(*PlayingTrack))) {
       PlayState = psPlaying;
       UpdatePlayingMark();
     } else {
@@ -80,7 +80,7 @@ void Tmainform::SkipUnplayable(Tfrm_PlaylistForm& frame, int failures) {
     PlayingTrack = frame.CurrentTrack();
     if (!PlayingTrack) break;
     ShowTrack(PlayingTrack);
-    if (engine_->Open(PlayingTrack->FileName(), 0, true)) {
+    if (engine_->Open(PlayingTrack->FileName(), 0, true, PlayRangeOf(*PlayingTrack))) {
       PlayState = psPlaying;
       UpdatePlayingMark();
       return;
@@ -105,7 +105,7 @@ void Tmainform::BtnPreviousClick() {
   Tfrm_PlaylistForm* frame = FrameOf(PlayingTab);
   if (!frame) return;
   if (PlayState == psPlaying && engine_->GetPosition() > 2000 && PlayingTrack) {
-    engine_->Open(PlayingTrack->FileName(), 0, true);
+    engine_->Open(PlayingTrack->FileName(), 0, true, PlayRangeOf(*PlayingTrack));
     return;
   }
   frame->Previous();
@@ -131,7 +131,7 @@ void Tmainform::RefreshNextFile() {
   Tfrm_PlaylistForm* frame = FrameOf(PlayingTab);
   if (!frame) return;
   const TrackRef next = frame->PeekNext();
-  engine_->SetNextFile(next ? next->FileName() : std::string());
+  engine_->SetNextFile(next ? next->FileName() : std::string(), next ? PlayRangeOf(*next) : TPlayRange{});
 }
 
 void Tmainform::UpdatePlayingMark() {

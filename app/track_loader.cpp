@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "metadata/vrl_multicomposer.h"
+#include "playlist_files/vrl_sheet_tracks.h"
 
 namespace vrl {
 
@@ -51,21 +52,20 @@ void TTrackLoader::StartNext() {
 TTrackArray TTrackLoader::ReadAll(const TJob& job, std::atomic<int>& done, const std::atomic<bool>& cancel) {
   Tvrl_multicomposer composer;
   ReadEveryTagKind(composer);
+  // New paths: an image whose cue sheet comes along gives the sheet's rows only.
+  const std::vector<std::string> paths = job.Previous.empty() ? WithoutSheetImages(job.Paths) : job.Paths;
   TTrackArray tracks;
-  tracks.reserve(job.Paths.size());
-  for (size_t i = 0; i < job.Paths.size() && !cancel; ++i) {
-    const std::string& path = job.Paths[i];
+  tracks.reserve(paths.size());
+  for (size_t i = 0; i < paths.size() && !cancel; ++i) {
+    const std::string& path = paths[i];
     TrackRef previous = i < job.Previous.size() ? job.Previous[i] : nullptr;
-    TrackRef track;
-    if (composer.LoadFile(path)) {
-      track = composer.Compose();
+    if (previous && previous->IsPart()) {
+      tracks.push_back(ComposePart(previous, composer));
     } else if (previous) {
-      track = previous;
+      tracks.push_back(composer.LoadFile(path) ? composer.Compose() : previous);
     } else {
-      track = NewTrack();
-      track->SetFileName(path);
+      for (TrackRef& track : ExpandPath(path, composer)) tracks.push_back(std::move(track));
     }
-    tracks.push_back(std::move(track));
     done.fetch_add(1, std::memory_order_relaxed);
   }
   return tracks;

@@ -39,12 +39,14 @@ class TTrackLoader : public QObject {
  public:
   struct TJob {
     // One entry per row to come. An entry with a track is a re-read: the
-    // track stays when its file cannot be read. An entry without one is a new
-    // path: a file that cannot be read gives an empty track with only the
-    // path as FileName.
+    // track stays when its file cannot be read (a part of an image keeps its
+    // texts and range). An entry without one is a new path: a file that
+    // cannot be read gives an empty track with only the path as FileName; a
+    // cue sheet gives one track per part, and an image whose sheet is among
+    // the new paths gives none.
     std::vector<std::string> Paths;
     TTrackArray Previous;
-    // Called once with one track per path, in order.
+    // Called once with the tracks, in path order (one per path for re-reads).
     std::function<void(TTrackArray tracks)> Finished;
     // Called on the window thread when the job starts reading.
     std::function<void(int total)> Started;

@@ -58,6 +58,7 @@ const std::vector<std::string>& TPluginManager::BuiltInExtensions() {
 std::vector<std::string> TPluginManager::PlayableExtensions() const {
   std::vector<std::string> result = BuiltInExtensions();
   for (const TFileType& e : entries_) result.push_back(UpperAscii(e.Extension));
+  result.emplace_back("CUE");
   return result;
 }
 

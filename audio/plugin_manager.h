@@ -32,7 +32,8 @@ class TPluginManager {
   // The entry, or nullptr when index is outside 0 .. EntryCount() - 1.
   const TFileType* EntryAt(int index) const;
 
-  // BuiltInExtensions(), then each entry's Extension in upper case.
+  // BuiltInExtensions(), then each entry's Extension in upper case, then
+  // "CUE": a cue sheet is added like an audio file and gives its tracks.
   std::vector<std::string> PlayableExtensions() const;
   // True when the path's extension, upper-cased, is "." plus one of PlayableExtensions().
   bool AcceptsFile(const std::string& path) const;

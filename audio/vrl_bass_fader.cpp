@@ -62,16 +62,16 @@ uint32_t Tbassfader::ActiveStream() const {
 
 // ---- operations ----
 
-bool Tbassfader::Open(const std::string& name, int32_t fadeMs, bool fade) {
+bool Tbassfader::Open(const std::string& name, int32_t fadeMs, bool fade, const TPlayRange& range) {
   if (!PassesExistenceTest(name)) return false;
   CancelChain(true);
-  OpenOnSlot(name, fadeMs, fade);
+  OpenOnSlot(name, range, fadeMs, fade);
   const bool created = ActiveStream() != 0;
   PrepareChain();
   return created;
 }
 
-void Tbassfader::OpenOnSlot(const std::string& name, int32_t fadeMs, bool fade) {
+void Tbassfader::OpenOnSlot(const std::string& name, const TPlayRange& range, int32_t fadeMs, bool fade) {
   CurrentFile_ = name;
   const int32_t target = EngineState_ == kStopped ? 1 : (ActiveChannel_ == 1 ? 2 : 1);
   const int32_t other = target == 1 ? 2 : 1;
@@ -81,7 +81,7 @@ void Tbassfader::OpenOnSlot(const std::string& name, int32_t fadeMs, bool fade) 
   if (slot != 0) library_->StreamFree(slot);
   slot = 0;
   LoadAddOnFor(name);
-  slot = CreateStream(name);
+  slot = CreateStream(name, range);
   if (EngineState_ == kPlaying && fade) FadeOutChannel(Slot(other), fadeMs);
   StartChannel(slot, fade ? fadeMs : 0);
   EngineState_ = kPlaying;
@@ -102,8 +102,10 @@ void Tbassfader::LoadAddOn(const std::string& file) {
   AddOnHandle_ = library_->PluginLoad(PluginFolder_ + file);
 }
 
-uint32_t Tbassfader::CreateStream(const std::string& name) {
-  return IsAddress(name) ? library_->StreamCreateUrl(name) : library_->StreamCreateFile(name);
+uint32_t Tbassfader::CreateStream(const std::string& name, const TPlayRange& range) {
+  if (IsAddress(name)) return library_->StreamCreateUrl(name);
+  if (range.Whole()) return library_->StreamCreateFile(name);
+  return library_->StreamCreateFilePart(name, range.StartFrame(kOutputRate), range.EndFrame(kOutputRate));
 }
 
 void Tbassfader::StartChannel(uint32_t stream, int32_t slideMs) {
@@ -171,8 +173,9 @@ bool Tbassfader::SetVolume(uint32_t volume) {
   return true;
 }
 
-bool Tbassfader::SetNextFile(const std::string& name) {
+bool Tbassfader::SetNextFile(const std::string& name, const TPlayRange& range) {
   NextFile_ = name;
+  NextRange_ = range;
   PrepareChain();
   return !name.empty();
 }
@@ -216,12 +219,14 @@ void Tbassfader::RunTransition(const TransitionNotice& notice) {
     return;
   if (OnSync_) OnSync_(*this);
   const std::string name = NextFile_;
+  const TPlayRange range = NextRange_;
   if (!name.empty()) {
-    if (prepared_.stream != 0 && prepared_.file == name && library_->ChannelHasStarted(prepared_.stream)) {
+    if (prepared_.stream != 0 && prepared_.file == name && prepared_.range == range &&
+        library_->ChannelHasStarted(prepared_.stream)) {
       Adopt(name);
     } else {
       CancelChain(false);
-      if (PassesExistenceTest(name)) OpenOnSlot(name, OverlapMs_, FadeOnChange_);
+      if (PassesExistenceTest(name)) OpenOnSlot(name, range, OverlapMs_, FadeOnChange_);
     }
     if (OnNextStarted_) OnNextStarted_(*this, name);
   } else {
@@ -272,7 +277,7 @@ void Tbassfader::PrepareChain() {
   if (prepared_.stream != 0 && library_->ChannelHasStarted(prepared_.stream)) return;
   const bool wanted = EngineState_ != kStopped && SyncArmed_ && SyncHandle_ != 0 && ActiveStream() != 0 &&
                       !NextFile_.empty() && !IsAddress(NextFile_);
-  if (!wanted || prepared_.file != NextFile_) CancelChain(false);
+  if (!wanted || prepared_.file != NextFile_ || !(prepared_.range == NextRange_)) CancelChain(false);
   if (!wanted) return;
   if (prepared_.file.empty()) {
     // Addresses are opened when the transition comes: a connection held open
@@ -280,7 +285,8 @@ void Tbassfader::PrepareChain() {
     if (!FileExists(NextFile_)) return;
     LoadAddOnFor(NextFile_);
     prepared_.file = NextFile_;
-    prepared_.stream = library_->StreamCreateFile(NextFile_);
+    prepared_.range = NextRange_;
+    prepared_.stream = CreateStream(NextFile_, NextRange_);
     if (prepared_.stream == 0) return;  // tried once; the transition will open it the plain way
   }
   AttachChain();

@@ -19,6 +19,11 @@
 // cannot be opened ahead, a NextFile set after the sync fired) the transition
 // opens the file when the notice arrives, as Open does.
 //
+// A file name may come with a range: the engine then plays that part of the
+// file (a track of an album image) as if it were the whole file: its length,
+// positions and seeks are the part's, it ends at the part's end, and parts
+// that follow each other join as any files do.
+//
 // Times are milliseconds (signed 32-bit), volumes 0 to 100.
 
 #include <cstdint>
@@ -26,6 +31,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/vrl_play_range.h"
 #include "audio/vrl_transition_notice.h"
 #include "platform/audio/vrl_audio_library.h"
 
@@ -60,7 +66,8 @@ class Tbassfader {
   // not checked for existence; any other name must be an existing file, else
   // the result is false and nothing changes. Otherwise the engine plays from
   // now on, and the result tells whether a stream could be created.
-  bool Open(const std::string& name, int32_t fadeMs, bool fade);
+  // With a range, only that part of the file plays (an address has none).
+  bool Open(const std::string& name, int32_t fadeMs, bool fade, const TPlayRange& range = {});
   // Fades the active slot out over fadeMs to a stop; EngineState becomes stopped.
   void Stop(int32_t fadeMs);
   // Pauses when playing, resumes when paused; only the active slot.
@@ -72,8 +79,9 @@ class Tbassfader {
   int32_t GetStatus();
   // Refused (false) while a volume slide runs on either slot. Values above 100 become 100.
   bool SetVolume(uint32_t volume);
-  // The file to play when the current one ends; empty for none. True when not empty.
-  bool SetNextFile(const std::string& name);
+  // The file to play when the current one ends, with the part of it to
+  // play; empty for none. True when not empty.
+  bool SetNextFile(const std::string& name, const TPlayRange& range = {});
   // Overlap (above 100: the transition moves that far before the end, and the
   // fades last as long), auto-advance and fade flag. While playing or paused
   // the active slot's sync is re-armed at once. Always true.
@@ -104,6 +112,7 @@ class Tbassfader {
   bool AutoAdvance() const { return AutoAdvance_; }
   int32_t OverlapMs() const { return OverlapMs_; }
   const std::string& NextFile() const { return NextFile_; }
+  const TPlayRange& NextRange() const { return NextRange_; }
   bool FadeOnChange() const { return FadeOnChange_; }
   bool SyncArmed() const { return SyncArmed_; }
   uint32_t SyncHandle() const { return SyncHandle_; }
@@ -123,6 +132,7 @@ class Tbassfader {
   struct TPrepared {
     uint32_t stream = 0;
     std::string file;
+    TPlayRange range;
     uint32_t sync = 0;        // the transition sync armed on the prepared stream
     uint32_t chainedOn = 0;   // stream whose sync carries the chain, 0 when detached
     uint32_t chainSync = 0;
@@ -134,10 +144,10 @@ class Tbassfader {
 
   uint32_t& Slot(int32_t slot) { return slot == 1 ? ChannelA_ : ChannelB_; }
   uint32_t ActiveStream() const;
-  void OpenOnSlot(const std::string& name, int32_t fadeMs, bool fade);
+  void OpenOnSlot(const std::string& name, const TPlayRange& range, int32_t fadeMs, bool fade);
   void LoadAddOn(const std::string& file);
   void LoadAddOnFor(const std::string& name);
-  uint32_t CreateStream(const std::string& name);
+  uint32_t CreateStream(const std::string& name, const TPlayRange& range);
   void StartChannel(uint32_t stream, int32_t slideMs);
   void FadeOutChannel(uint32_t stream, int32_t ms);
   void ArmSync(uint32_t stream);
@@ -167,6 +177,7 @@ class Tbassfader {
   bool AutoAdvance_ = false;
   int32_t OverlapMs_ = 0;
   std::string NextFile_;
+  TPlayRange NextRange_;
   bool FadeOnChange_ = false;
   bool SyncArmed_ = false;
   uint32_t SyncHandle_ = 0;

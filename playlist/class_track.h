@@ -7,6 +7,7 @@
 // and a change made through one holder is seen by all. A track lives until the
 // last holder lets go.
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,16 @@ class Ttrack {
   const std::string& ChannelMode() const { return channelMode_; }
   // What is played: a full path or a stream address.
   const std::string& FileName() const { return fileName_; }
+  // A track that is part of a file (an album image with its cue sheet)
+  // plays from StartSample up to, not including, EndSample, counted in
+  // samples of the file at its own rate. A whole file has neither (-1); an
+  // EndSample of -1 with a StartSample means up to the file's end.
+  int64_t StartSample() const { return startSample_; }
+  int64_t EndSample() const { return endSample_; }
+  bool IsPart() const { return startSample_ >= 0; }
+  // The sheet a part comes from: the .cue file, or the image itself when the
+  // sheet is embedded in it. Saved playlists name it in place of the parts.
+  const std::string& SheetPath() const { return sheetPath_; }
 
   // Setters store the value as given. A track number keeps its low eight bits
   // (300 becomes 44). Nothing keeps Duration and DurationText in step.
@@ -56,6 +67,11 @@ class Ttrack {
   void SetEncoder(std::string v) { encoder_ = std::move(v); }
   void SetChannelMode(std::string v) { channelMode_ = std::move(v); }
   void SetFileName(std::string v) { fileName_ = std::move(v); }
+  void SetRange(int64_t start, int64_t end) {
+    startSample_ = start;
+    endSample_ = end;
+  }
+  void SetSheetPath(std::string v) { sheetPath_ = std::move(v); }
 
   bool operator==(const Ttrack&) const = default;
 
@@ -63,9 +79,10 @@ class Ttrack {
   bool hasTag_ = false;
   uint8_t trackNumber_ = 0;
   int32_t duration_ = 0;
+  int64_t startSample_ = -1, endSample_ = -1;
   std::string artist_, title_, album_, year_, comment_, genre_, url_, encodedBy_;
   std::string bitrate_, sampleRate_, durationText_, encoder_, channelMode_;
-  std::string fileName_;
+  std::string fileName_, sheetPath_;
 };
 
 using TrackRef = std::shared_ptr<Ttrack>;
@@ -76,5 +93,14 @@ using TTrackArray = std::vector<TrackRef>;
 
 // A new, empty track.
 inline TrackRef NewTrack() { return std::make_shared<Ttrack>(); }
+
+// The rate a part's range is counted in: its SampleRate, or 44100 when that
+// is empty or no number (the cue reader counts in 44100 then too).
+inline uint32_t PartRate(const Ttrack& track) {
+  const std::string& text = track.SampleRate();
+  uint32_t rate = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), rate);
+  return ec == std::errc() && end == text.data() + text.size() && rate > 0 ? rate : 44100;
+}
 
 }  // namespace vrl

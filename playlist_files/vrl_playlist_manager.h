@@ -1,6 +1,8 @@
 #pragma once
 // Reads and writes playlist files through the handler that serves the file's
-// extension (".PLS", ".M3U", ".WPL", in any case). The main window owns one
+// extension (".PLS", ".M3U", ".WPL", in any case; ".CUE" for reading only).
+// Entries that name a cue sheet stand for the sheet's parts: reading gives
+// the parts, writing names each run of one sheet's parts once. The main window owns one
 // manager for its whole life and calls it on the user-interface thread; each
 // call uses a handler of its own.
 

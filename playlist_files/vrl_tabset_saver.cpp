@@ -15,6 +15,9 @@ namespace vrl {
 namespace {
 
 constexpr const char* kClient = "Vorlamp";
+constexpr const char* kStart = "start";
+constexpr const char* kEnd = "end";
+constexpr const char* kSheet = "sheet";
 
 using Field = TTabsetField;
 using Kind = TTabsetField::TKind;
@@ -108,6 +111,12 @@ void EmitTrack(Sink& sink, const Ttrack& track) {
       case Kind::Duration: EmitNumberAttribute(sink, f.Name, track.Duration()); break;
     }
   }
+  // Parts of an image only; readers that do not know them pass them over.
+  if (track.IsPart()) {
+    EmitNumberAttribute(sink, kStart, track.StartSample());
+    EmitNumberAttribute(sink, kEnd, track.EndSample());
+    EmitAttribute(sink, kSheet, track.SheetPath());
+  }
   sink("/>\n");
 }
 
@@ -140,6 +149,13 @@ void EmitTabset(Sink& sink, const std::vector<Ttab>& tabs) {
 std::optional<int32_t> ParseWholeNumber(std::string_view text) {
   if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
   int32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int64_t> ParseSampleNumber(std::string_view text) {
+  int64_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
@@ -189,7 +205,18 @@ class TTabsetReader {
         case Kind::Duration: track->SetDuration(Number(f, value, trackIndex)); break;
       }
     }
+    ReadRange(node, *track);
     return track;
+  }
+
+  // A range that is not two sample numbers (start at least 0, end after it
+  // or -1) is not one: the row plays the whole file.
+  static void ReadRange(pugi::xml_node node, Ttrack& track) {
+    const std::optional<int64_t> start = ParseSampleNumber(node.attribute(kStart).value());
+    const std::optional<int64_t> end = ParseSampleNumber(node.attribute(kEnd).value());
+    if (!start || !end || *start < 0 || (*end != -1 && *end <= *start)) return;
+    track.SetRange(*start, *end);
+    track.SetSheetPath(node.attribute(kSheet).value());
   }
 
   int32_t Number(const Field& f, std::string_view value, size_t trackIndex) const {

@@ -10,7 +10,9 @@
 //   </SavedTabset>
 //
 // Every value is an attribute; each "track" carries all 17 fields of the
-// track record, empty ones included. Texts are UTF-8. The file is always XML
+// track record, empty ones included. A part of an image file adds "start"
+// and "end" (samples; end -1 for the rest of the file) and "sheet"; whole
+// files have none of the three. Texts are UTF-8. The file is always XML
 // 1.0 that any XML reader accepts: characters XML cannot hold (control
 // characters other than tab and line breaks, NUL included; U+FFFE, U+FFFF)
 // are dropped on saving, so such a text loads back without them.

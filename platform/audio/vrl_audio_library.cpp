@@ -135,15 +135,20 @@ TStreamHandle TAudioLibrary::StreamCreateFile(const std::string& path) { return 
 
 TStreamHandle TAudioLibrary::StreamCreateUrl(const std::string& url) { return CreateStream(url, true); }
 
+TStreamHandle TAudioLibrary::StreamCreateFilePart(const std::string& path, int64_t first, int64_t end) {
+  return CreateStream(path, false, first, end);
+}
+
 // Opening (which may wait on the network) holds the command lock only: the
 // mixer goes on meanwhile.
-TStreamHandle TAudioLibrary::CreateStream(const std::string& name, bool isUrl) {
+TStreamHandle TAudioLibrary::CreateStream(const std::string& name, bool isUrl, int64_t first, int64_t end) {
   std::lock_guard<std::mutex> op(opMutex_);
   if (!initialised_) return 0;
   std::vector<std::shared_ptr<TDecoderModule>> decoders;
   decoders.push_back(builtIn_);
   for (const auto& a : addOns_) decoders.push_back(a->decoder);
-  return AddStream(TAudioStream::Open(decoders, name, isUrl, rate_));
+  return AddStream(
+      TAudioStream::Open(decoders, name, isUrl, rate_, TAudioStream::kDefaultCapacityFrames, first, end));
 }
 
 TStreamHandle TAudioLibrary::AddStream(std::unique_ptr<TAudioStream> stream) {

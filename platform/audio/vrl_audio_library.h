@@ -110,6 +110,11 @@ class TAudioLibrary {
   // ("HTTP://" works); reads time out after a few seconds; they cannot seek.
   TStreamHandle StreamCreateFile(const std::string& path);
   TStreamHandle StreamCreateUrl(const std::string& url);
+  // A stream of a part of a file: its frames (at the rate given to Init) from
+  // first up to, not including, end (-1: the file's end). Its position 0 is
+  // the file's frame first, its length the part's; it seeks within the part
+  // and ends at end. 0 when the file cannot be decoded or seeked to first.
+  TStreamHandle StreamCreateFilePart(const std::string& path, int64_t first, int64_t end);
   // Frees the stream with its syncs and any chain that would start it.
   bool StreamFree(TStreamHandle stream);
 
@@ -176,7 +181,7 @@ class TAudioLibrary {
   TMixerChannel* Find(TStreamHandle stream) const;
   void LinkJoin(TStreamHandle source, TStreamHandle next);
   void DropPatchFor(TMixerChannel& source, TStreamHandle next);
-  TStreamHandle CreateStream(const std::string& name, bool isUrl);
+  TStreamHandle CreateStream(const std::string& name, bool isUrl, int64_t first = 0, int64_t end = -1);
   TStreamHandle AddStream(std::unique_ptr<TAudioStream> stream);
   TStreamHandle NewHandle() { return nextHandle_++; }  // command lock held
   void Mix(float* out, size_t frames);

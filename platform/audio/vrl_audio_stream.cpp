@@ -10,34 +10,48 @@ constexpr size_t kChunkFrames = 2048;
 
 std::unique_ptr<TAudioStream> TAudioStream::Open(const std::vector<std::shared_ptr<TDecoderModule>>& decoders,
                                                  const std::string& location, bool url, uint32_t rate,
-                                                 size_t capacityFrames) {
+                                                 size_t capacityFrames, int64_t first, int64_t end) {
+  const bool part = first > 0 || end >= 0;
+  if (first < 0 || (end >= 0 && end <= first) || (part && url)) return nullptr;
   auto abort = std::make_unique<TAbort>();
   for (const auto& module : decoders) {
     if (!module) continue;
     const VrlDecoderApi& api = module->Api();
     void* decoder = api.open(location.c_str(), url ? VRL_DECODER_OPEN_URL : 0u, rate, &TAbort::Poll, abort.get());
-    if (decoder)
-      return std::unique_ptr<TAudioStream>(
-          new TAudioStream(module, decoder, std::move(abort), !url, std::max(capacityFrames, kChunkFrames * 2), location));
+    if (!decoder) continue;
+    const int64_t fileLength = api.length(decoder);
+    if ((fileLength >= 0 && first >= fileLength) || (first > 0 && api.seek(decoder, first) == 0)) {
+      api.close(decoder);
+      return nullptr;
+    }
+    return std::unique_ptr<TAudioStream>(new TAudioStream(module, decoder, std::move(abort), !url,
+                                                          std::max(capacityFrames, kChunkFrames * 2), location,
+                                                          first, end));
   }
   return nullptr;
 }
 
 TAudioStream::TAudioStream(std::shared_ptr<TDecoderModule> module, void* decoder, std::unique_ptr<TAbort> abort,
-                           bool seekable, size_t capacityFrames, std::string location)
+                           bool seekable, size_t capacityFrames, std::string location, int64_t first, int64_t end)
     : module_(std::move(module)),
       decoder_(decoder),
       abort_(std::move(abort)),
       length_(module_->Api().length(decoder)),
       seekable_(seekable),
+      first_(first),
       location_(std::move(location)),
       ring_(capacityFrames) {
+  if (end >= 0 && (length_ < 0 || end < length_)) {
+    length_ = end;
+    bounded_ = true;
+  }
+  if (length_ >= 0) length_ -= first_;
   // The first frames are there before the stream can be played, so a live
   // device does not start it with an underrun.
-  std::vector<float> first(kChunkFrames * 2);
-  const int64_t got = module_->Api().read(decoder_, first.data(), static_cast<int64_t>(kChunkFrames));
+  std::vector<float> frames(kChunkFrames * 2);
+  const int64_t got = ClipToPart(module_->Api().read(decoder_, frames.data(), static_cast<int64_t>(kChunkFrames)));
   if (got > 0)
-    WriteFrames(first.data(), static_cast<size_t>(got));
+    WriteFrames(frames.data(), static_cast<size_t>(got));
   else
     ended_ = true;
   thread_ = std::thread(&TAudioStream::DecodeLoop, this);
@@ -70,7 +84,7 @@ void TAudioStream::DecodeLoop() {
       seekPending_ = false;
       busy_ = true;
       lock.unlock();
-      const bool ok = api.seek(decoder_, target) != 0;
+      const bool ok = api.seek(decoder_, first_ + target) != 0;
       lock.lock();
       busy_ = false;
       idle_.notify_all();
@@ -82,8 +96,9 @@ void TAudioStream::DecodeLoop() {
     }
     busy_ = true;
     lock.unlock();
-    const int64_t got = api.read(decoder_, chunk.data(), static_cast<int64_t>(kChunkFrames));
+    int64_t got = api.read(decoder_, chunk.data(), static_cast<int64_t>(kChunkFrames));
     lock.lock();
+    got = ClipToPart(got);
     busy_ = false;
     idle_.notify_all();
     if (generation != generation_) continue;  // a seek came in meanwhile
@@ -94,6 +109,11 @@ void TAudioStream::DecodeLoop() {
     filling_ = ring_.Space() >= kChunkFrames;
     ready_.notify_all();
   }
+}
+
+int64_t TAudioStream::ClipToPart(int64_t got) const {
+  if (!bounded_ || got <= 0) return got;
+  return std::min(got, std::max<int64_t>(0, length_ - writeIndex_));
 }
 
 size_t TAudioStream::Read(float* out, size_t frames) {
@@ -183,7 +203,10 @@ bool TAudioStream::ContinueFrom(const TAudioStream& previous, std::vector<float>
   constexpr int64_t kLeadInFrames = 1024;
   leadIn.assign(kLeadInFrames * 2, 0.0f);
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!seekable_ || !previous.seekable_) return false;
+  // A join restarts the decoder at the file's first frame and takes the
+  // other file's last samples: neither holds for a part of a file.
+  if (!seekable_ || !previous.seekable_ || first_ > 0 || bounded_ || previous.first_ > 0 || previous.bounded_)
+    return false;
   // Holding the mutex keeps the decoder thread out of the decoder.
   idle_.wait(lock, [&] { return !busy_; });
   int64_t phase = 0;

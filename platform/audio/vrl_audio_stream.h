@@ -24,9 +24,15 @@ class TAudioStream {
 
   // Offers the location to each decoder in turn and starts decoding with the
   // first that accepts it; nullptr when none does.
+  //
+  // A range makes the stream a part of the file: frames from first up to,
+  // not including, end (-1: the file's end), counted at rate; frame 0 of the
+  // stream is the file's frame first, and the stream ends at end. A part of
+  // a file that cannot seek to first, or that ends before first, is nullptr.
   static std::unique_ptr<TAudioStream> Open(const std::vector<std::shared_ptr<TDecoderModule>>& decoders,
                                             const std::string& location, bool url, uint32_t rate,
-                                            size_t capacityFrames = kDefaultCapacityFrames);
+                                            size_t capacityFrames = kDefaultCapacityFrames, int64_t first = 0,
+                                            int64_t end = -1);
   ~TAudioStream();
   TAudioStream(const TAudioStream&) = delete;
   TAudioStream& operator=(const TAudioStream&) = delete;
@@ -66,7 +72,9 @@ class TAudioStream {
   };
 
   TAudioStream(std::shared_ptr<TDecoderModule> module, void* decoder, std::unique_ptr<TAbort> abort, bool seekable,
-               size_t capacityFrames, std::string location);
+               size_t capacityFrames, std::string location, int64_t first, int64_t end);
+  // got frames just decoded, cut at the end of a part.
+  int64_t ClipToPart(int64_t got) const;
   void DecodeLoop();
   // Adds decoded frames to the ring, patching the end; the mutex is held.
   void WriteFrames(float* frames, size_t count);
@@ -77,6 +85,8 @@ class TAudioStream {
   std::unique_ptr<TAbort> abort_;
   int64_t length_;
   bool seekable_;
+  int64_t first_ = 0;     // the file's frame that is the stream's frame 0
+  bool bounded_ = false;  // a part that ends before the file does
   std::string location_;
 
   mutable std::mutex mutex_;

@@ -384,3 +384,66 @@ TEST(Engine, InCrossfadeModeTheLastTrackPlaysOutBeforeTheQueueEnds) {
 
 }  // namespace
 }  // namespace vrl::test
+
+namespace vrl::test {
+namespace {
+
+// The tracks of an album image as parts of it: one after the other they are
+// the image, sample for sample; alone, a part's position 0 is its start, its
+// length its own, and a seek stays within it.
+TEST(Engine, PartsOfOneImageJoinSampleExactAndSeekWithinThemselves) {
+  const std::string image = std::string(VRL_TEST_DATA_DIR) + "/cue/image_29400.flac";
+  const TFrames whole = DecodeFile(image, "flac");
+  ASSERT_EQ(FrameCount(whole), 29400u);
+  const TPlayRange parts[] = {{0, 9996, 44100}, {9996, 20580, 44100}, {20580, -1, 44100}};
+
+  EngineRig rig;
+  size_t cursor = 0;
+  rig.engine.SetOnNextStarted([&](Tbassfader& e, const std::string&) {
+    ++cursor;
+    if (cursor + 1 < std::size(parts))
+      e.SetNextFile(image, parts[cursor + 1]);
+    else
+      e.SetNextFile({});
+  });
+  rig.engine.SetNextFile(image, parts[1]);
+  ASSERT_TRUE(rig.engine.Open(image, 0, true, parts[0]));
+  EXPECT_EQ(rig.engine.GetLength(), 227);  // 9996 frames
+  const TFrames out = rig.Play(29400 + 3000, 1024);
+  EXPECT_EQ(cursor, 2u);
+  EXPECT_EQ(CountDiffering(out, kRamp, whole, kRamp, 29400 - kRamp), 0u);
+  EXPECT_TRUE(IsSilent(out, 29400, 3000));
+
+  EngineRig solo;
+  solo.engine.SetNextFile({});
+  ASSERT_TRUE(solo.engine.Open(image, 0, true, parts[1]));
+  EXPECT_EQ(solo.engine.GetLength(), 240);  // 10584 frames
+  const TFrames start = solo.Play(2000, 1000);
+  EXPECT_EQ(CountDiffering(start, kRamp, whole, 9996 + kRamp, 2000 - kRamp), 0u);
+  solo.engine.SetPosition(100);  // 4410 frames into the part
+  const TFrames after = solo.Play(8000, 1000);
+  EXPECT_EQ(CountDiffering(after, kRamp, whole, 9996 + 4410 + kRamp, 10584 - 4410 - kRamp), 0u);
+  EXPECT_TRUE(IsSilent(after, 10584 - 4410, 8000 - (10584 - 4410))) << "the part played past its end";
+}
+
+// Ranges in another rate than the output's land on the same output frames
+// from either side of a join.
+TEST(Engine, RangesOfOtherRatesBecomeOutputFrames) {
+  const TPlayRange at48k{48000, 96000, 48000};
+  EXPECT_EQ(at48k.StartFrame(44100), 44100);
+  EXPECT_EQ(at48k.EndFrame(44100), 88200);
+  const TPlayRange next{96000, -1, 48000};
+  EXPECT_EQ(next.StartFrame(44100), at48k.EndFrame(44100));
+  EXPECT_EQ(next.EndFrame(44100), -1);
+  EXPECT_TRUE(TPlayRange{}.Whole());
+  Ttrack track;
+  EXPECT_TRUE(PlayRangeOf(track).Whole());
+  track.SetRange(588, 1176);
+  track.SetSampleRate("48000");
+  EXPECT_EQ(PlayRangeOf(track), (TPlayRange{588, 1176, 48000}));
+  track.SetSampleRate("");
+  EXPECT_EQ(PlayRangeOf(track).Rate, 44100u);
+}
+
+}  // namespace
+}  // namespace vrl::test

@@ -270,3 +270,45 @@ TEST(Library, StreamsFailWithoutAnOpenDeviceAndRenderOnlyOffline) {
 
 }  // namespace
 }  // namespace vrl::test
+
+namespace vrl::test {
+namespace {
+
+// A part of a file plays exactly its frames: from its first, with its own
+// length, seeking within itself, ending at its end with the end sync.
+TEST_F(Offline, APartOfAFilePlaysExactlyItsFrames) {
+  ASSERT_NE(lib.PluginLoad(AddOnPath("flac")), 0u);
+  const std::string path = std::string(VRL_TEST_DATA_DIR) + "/cue/image_29400.flac";
+  const TFrames whole = DecodeFile(path, "flac");
+  ASSERT_EQ(FrameCount(whole), 29400u);
+
+  const TStreamHandle part = lib.StreamCreateFilePart(path, 9996, 20580);
+  ASSERT_NE(part, 0u);
+  EXPECT_EQ(lib.ChannelGetLength(part), (20580 - 9996) * 8);
+  lib.ChannelSetSync(part, TSyncType::End, 0, &Fired::Proc, &fired);
+  lib.ChannelSetVolume(part, 1.0f);
+  ASSERT_TRUE(lib.ChannelPlay(part, false));
+  TFrames out = Render(lib, 12000);
+  EXPECT_EQ(CountDiffering(out, kRamp, whole, 9996 + kRamp, 10584 - kRamp), 0u);
+  EXPECT_TRUE(IsSilent(out, 10584 + kRamp, 12000 - 10584 - kRamp));
+  EXPECT_EQ(fired.events.size(), 1u);
+
+  // Position 0 is the part's first frame; a seek stays within the part.
+  ASSERT_TRUE(lib.ChannelSetPosition(part, 1000 * 8));
+  ASSERT_TRUE(lib.ChannelPlay(part, false));
+  out = Render(lib, 4000);
+  EXPECT_EQ(CountDiffering(out, kRamp, whole, 9996 + 1000 + kRamp, 3000), 0u);
+
+  // The last part runs to the file's end.
+  const TStreamHandle last = lib.StreamCreateFilePart(path, 20580, -1);
+  EXPECT_EQ(lib.ChannelGetLength(last), (29400 - 20580) * 8);
+
+  // Parts that cannot be: empty, reversed, past the end, of an address.
+  EXPECT_EQ(lib.StreamCreateFilePart(path, 500, 500), 0u);
+  EXPECT_EQ(lib.StreamCreateFilePart(path, 600, 500), 0u);
+  EXPECT_EQ(lib.StreamCreateFilePart(path, 29400, -1), 0u);
+  EXPECT_EQ(lib.StreamCreateFilePart(path, -1, 500), 0u);
+}
+
+}  // namespace
+}  // namespace vrl::test

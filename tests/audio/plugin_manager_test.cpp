@@ -47,7 +47,7 @@ TEST(PluginManager, MissingFileAndIndexOutOfRange) {
   TPluginManager m(dir.File("missing.txt"));
   EXPECT_EQ(m.EntryCount(), 0);
   EXPECT_EQ(m.EntryAt(0), nullptr);
-  EXPECT_EQ(m.PlayableExtensions(), (std::vector<std::string>{"MP1", "MP2", "MP3", "WAV", "OGG"}));
+  EXPECT_EQ(m.PlayableExtensions(), (std::vector<std::string>{"MP1", "MP2", "MP3", "WAV", "OGG", "CUE"}));
 
   TPluginManager one(dir.Write("d.txt", "***\na:b\n"));
   EXPECT_EQ(one.EntryAt(-1), nullptr);

@@ -83,6 +83,34 @@ TEST(RenderTool, WritesTheGaplessJoinAndTheCrossfade) {
   EXPECT_LE(MaxDifference(out, 154350, dlb, 132300, 154350 - 132300), 1e-6f);
 }
 
+// Every track of an image's sheet in order sounds, sample for sample, as
+// the whole image; one track alone plays exactly its part.
+TEST(RenderTool, ACueSheetPlaysItsTracksJoinedAsTheWholeImage) {
+  TempDir dir;
+  const std::string cue = std::string(VRL_TEST_DATA_DIR) + "/cue/";
+  ASSERT_EQ(RunTool(dir.File("whole.wav") + " " + cue + "image_29400.flac"), 0);
+  ASSERT_EQ(RunTool(dir.File("tracks.wav") + " " + cue + "image_29400.cue"), 0);
+  const TFrames whole = ReadFloatWav(dir.File("whole.wav")), tracks = ReadFloatWav(dir.File("tracks.wav"));
+  ASSERT_GE(FrameCount(whole), 29400u);
+  ASSERT_GE(FrameCount(tracks), 29400u);
+  EXPECT_EQ(CountDiffering(tracks, 0, whole, 0, 29400), 0u);
+  EXPECT_TRUE(IsSilent(tracks, 29400, FrameCount(tracks) - 29400));
+
+  // Tracks 1 and 2 before a data track: the sound ends exactly where track
+  // 2 does.
+  const std::string middle = dir.Write("middle.cue", "FILE \"" + cue + "image_29400.flac\" WAVE\n"
+                                                     "TRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                                     "TRACK 02 AUDIO\nINDEX 00 00:00:15\nINDEX 01 00:00:17\n"
+                                                     "TRACK 03 DATA\nINDEX 01 00:00:35\n");
+  ASSERT_EQ(RunTool(dir.File("two.wav") + " " + middle), 0);
+  const TFrames two = ReadFloatWav(dir.File("two.wav"));
+  ASSERT_GE(FrameCount(two), 20580u);
+  EXPECT_EQ(CountDiffering(two, 0, whole, 0, 20580), 0u);
+  EXPECT_TRUE(IsSilent(two, 20580, FrameCount(two) - 20580)) << "a track played past its end";
+
+  EXPECT_EQ(RunTool(dir.File("none.wav") + " " + cue + "no_audio.cue"), 1);
+}
+
 TEST(RenderTool, ReportsWhatItCannotPlayAndWrongArguments) {
   TempDir dir;
   EXPECT_EQ(RunTool(dir.File("out.wav") + " " + dir.File("missing.mp3")), 1);

@@ -203,6 +203,57 @@ class PlayerEndToEnd(unittest.TestCase):
             line = next(l for l in ini.splitlines() if l.startswith(key + "="))
             self.assertIn(line, again)
 
+    def test_a_cue_sheet_plays_its_tracks_and_they_come_back_after_a_restart(self):
+        cue = os.path.join(DATA, "cue")
+        image = shutil.copy(os.path.join(cue, "image_29400.flac"), self.file("image_29400.flac"))
+        sheet = shutil.copy(os.path.join(cue, "image_29400.cue"), self.file("album.cue"))
+        capture = self.file("cue.raw")
+        player = Player(self.folder, self.xserver, [sheet], capture)
+
+        # Track 1, then tracks 2 and 3 each from its start, without a gap:
+        # the whole image, sample for sample.
+        expected = decoded_start(image, 1.0)
+        self.assertEqual(len(expected), 29400 * 2)
+
+        def first_sound(samples):
+            return next((i for i, v in enumerate(samples) if v != 0.0), None)
+
+        def heard_all():
+            samples = floats(capture) if os.path.exists(capture) else array.array("f")
+            first = first_sound(samples)
+            return first is not None and len(samples) - first >= len(expected) + RATE
+        wait_for(heard_all, 30, "the sheet's three tracks")
+        player.request_close()
+        self.assertEqual(player.wait(20), 0)
+
+        samples = floats(capture)
+        first = first_sound(samples)
+        lead = first_sound(expected)
+        ramp = 2 * RATE // 200
+        start = first - lead
+        got = samples[start + ramp: start + len(expected)]
+        self.assertEqual(len(got), len(expected) - ramp)
+        self.assertLess(max(abs(x - y) for x, y in zip(got, expected[ramp:])), 1e-4)
+        self.assertTrue(all(v == 0.0 for v in samples[start + len(expected): start + len(expected) + RATE]))
+
+        # One row per track, each with its part of the image.
+        tabset = open(self.file("tabset.xml"), encoding="utf-8").read()
+        self.assertEqual(tabset.count("<track "), 3)
+        for title, part in (("Low", 'start="0" end="9996"'), ("Middle", 'start="9996" end="20580"'),
+                            ("High", 'start="20580" end="-1"')):
+            self.assertIn('title="%s"' % title, tabset)
+            self.assertIn(part + ' sheet="%s"' % sheet, tabset)
+        self.assertIn('path="%s"' % image, tabset)
+        self.assertNotIn('path="%s"' % sheet, tabset)
+
+        # Started again: the same rows with the same parts.
+        second = Player(self.folder, self.xserver, [], self.file("second.raw"))
+        wait_for(lambda: second.window() is not None, 20, "the main window")
+        time.sleep(1.0)
+        second.request_close()
+        self.assertEqual(second.wait(20), 0)
+        self.assertEqual(open(self.file("tabset.xml"), encoding="utf-8").read(), tabset)
+
     def test_a_second_start_hands_its_files_over_and_ends(self):
         first = Player(self.folder, self.xserver, [self.a], self.file("first.raw"))
         wait_for(lambda: first.window() is not None, 20, "the main window")

@@ -8,7 +8,10 @@
 // no regular file (a folder, a pipe: neither is opened) or cannot be read
 // (no permission on it or on a folder above it) is reported on standard
 // error with the reason; its record holds only the path, and the exit status
-// is 1.
+// is 1. A cue sheet (or an image with one inside) gives one record per track, each with the part of the
+// image it plays ("start" and "end" in samples of the image; end -1 for the
+// rest of the image) and the sheet; a sheet without audio tracks is
+// reported like a file that cannot be read.
 
 #include <cerrno>
 #include <clocale>
@@ -22,6 +25,7 @@
 #include "metadata/vrl_multicomposer.h"
 #include "platform/files/vrl_file_handle.h"
 #include "platform/files/vrl_files.h"
+#include "playlist_files/vrl_sheet_tracks.h"
 #include "playlist_files/vrl_tabset_saver.h"
 
 namespace {
@@ -40,6 +44,11 @@ nlohmann::ordered_json ToJson(const vrl::Ttrack& t) {
       case vrl::TTabsetField::TrackNumber: o[f.Name] = t.TrackNumber(); break;
       case vrl::TTabsetField::Duration: o[f.Name] = t.Duration(); break;
     }
+  }
+  if (t.IsPart()) {
+    o["start"] = t.StartSample();
+    o["end"] = t.EndSample();
+    o["sheet"] = t.SheetPath();
   }
   return o;
 }
@@ -61,6 +70,10 @@ void PrintBlock(const vrl::Ttrack& t) {
             << "  playtime: " << t.DurationText() << " (" << t.Duration() << " s)\n"
             << "  encoder: " << t.Encoder() << "\n"
             << "  channels: " << t.ChannelMode() << "\n";
+  if (t.IsPart())
+    std::cout << "  start: " << t.StartSample() << "\n"
+              << "  end: " << t.EndSample() << "\n"
+              << "  sheet: " << t.SheetPath() << "\n";
 }
 
 int Usage() {
@@ -99,38 +112,51 @@ int main(int argc, char** argv) {
 
   int status = 0;
   nlohmann::ordered_json all = nlohmann::ordered_json::array();
-  for (size_t i = 0; i < paths.size(); ++i) {
-    const std::string& path = paths[i];
-    TrackRef track;
+  bool first = true;
+  auto print = [&](const vrl::Ttrack& track) {
+    if (json) {
+      all.push_back(ToJson(track));
+    } else {
+      if (!first) std::cout << "\n";
+      PrintBlock(track);
+    }
+    first = false;
+  };
+  for (const std::string& path : paths) {
     // The composer reads what it can and leaves out what it cannot; whether
     // the file can be read at all is asked here, so that is never silent.
     vrl::TFileHandle probe;
     const bool readable = probe.Open(path);
     const int error = probe.LastError();
     probe.Close();
-    if (readable && composer.LoadFile(path)) {
-      track = composer.Compose();
-    } else {
-      track = vrl::NewTrack();
-      track->SetFileName(path);
-      std::string why;
-      if (readable)
-        why = "cannot be read";
-      else if (error == ENOENT || error == ENOTDIR)
-        why = "no such file";
-      else if (error == EISDIR || error == EINVAL)
-        why = "not a regular file";
-      else
-        why = "cannot be read (" + vrl::SystemErrorText(error) + ")";
-      std::cerr << "vorlamp-info: " << path << ": " << why << "\n";
-      status = 1;
+    vrl::TTrackArray tracks;
+    if (readable && vrl::IsCueSheetPath(path)) {
+      tracks = vrl::ExpandPath(path, composer);
+      if (tracks.front()->IsPart()) {
+        for (const TrackRef& track : tracks) print(*track);
+        continue;
+      }
+    } else if (readable && composer.LoadFile(path)) {
+      // An image with a sheet inside gives its tracks.
+      for (const TrackRef& track : vrl::ExpandPath(path, composer)) print(*track);
+      continue;
     }
-    if (json) {
-      all.push_back(ToJson(*track));
-    } else {
-      if (i > 0) std::cout << "\n";
-      PrintBlock(*track);
-    }
+    TrackRef track = vrl::NewTrack();
+    track->SetFileName(path);
+    std::string why;
+    if (readable && vrl::IsCueSheetPath(path))
+      why = "holds no audio track";
+    else if (readable)
+      why = "cannot be read";
+    else if (error == ENOENT || error == ENOTDIR)
+      why = "no such file";
+    else if (error == EISDIR || error == EINVAL)
+      why = "not a regular file";
+    else
+      why = "cannot be read (" + vrl::SystemErrorText(error) + ")";
+    std::cerr << "vorlamp-info: " << path << ": " << why << "\n";
+    status = 1;
+    print(*track);
   }
   // Texts that are not valid UTF-8 (a raw vendor string, a path) are
   // written with replacement characters rather than failing the output.

@@ -5,7 +5,8 @@
 // OnNextStarted, Stop at OnQueueEnd), and writes what the output would have
 // played to OUT (WAV, float, stereo, 44100 Hz; "-" for standard output). A
 // file that cannot be played is named on standard error and skipped: the
-// next one starts once the output has fallen silent. Exit status: 0 done, 1 a
+// next one starts once the output has fallen silent. A cue sheet plays its
+// tracks, each its part of the image, in sheet order. Exit status: 0 done, 1 a
 // file could not be played or OUT not written, 2 wrong arguments.
 
 #include <cstdio>
@@ -17,11 +18,40 @@
 
 #include "audio/vrl_bass_fader.h"
 #include "audio/vrl_notice_queue.h"
+#include "playlist_files/vrl_playlist_cue.h"
+#include "playlist_files/vrl_sheet_tracks.h"
 #include "tools/vorlamp-render/vrl_wav_writer.h"
 
 namespace {
 
 constexpr size_t kChunkFrames = 1024;
+
+// One thing to play: a file, or a part of one.
+struct TItem {
+  std::string name;
+  vrl::TPlayRange range;
+};
+
+// The files in order, each cue sheet replaced by its tracks; a sheet that
+// cannot be read is named on standard error and left out.
+std::vector<TItem> PlayItems(const std::vector<std::string>& paths, int& status) {
+  std::vector<TItem> items;
+  for (const std::string& path : paths) {
+    if (!vrl::IsCueSheetPath(path)) {
+      items.push_back({path, {}});
+      continue;
+    }
+    try {
+      vrl::Tvrl_playlist_cue sheet(&vrl::ImageSampleRate);
+      sheet.ReadPlaylist(path);
+      for (const vrl::TrackRef& part : sheet.Tracks()) items.push_back({part->FileName(), vrl::PlayRangeOf(*part)});
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "vorlamp-render: %s\n", e.what());
+      status = 1;
+    }
+  }
+  return items;
+}
 
 // The folder of this executable: its decoder folder lies beside it.
 std::string ProgramFolder(const char* argv0) {
@@ -64,7 +94,8 @@ int Help() {
       "  OUT           the WAV file to write; it replaces a file of that name only\n"
       "                once complete (a symbolic link is followed, a folder,\n"
       "                device or pipe is refused); \"-\" writes to standard output\n"
-      "  FILE          audio files, played in the order given\n"
+      "  FILE          audio files, played in the order given; a cue sheet plays\n"
+      "                its tracks\n"
       "\n"
       "A file that cannot be played is named on standard error and skipped; the\n"
       "next one starts once the output has fallen silent.\n"
@@ -100,7 +131,8 @@ int main(int argc, char** argv) {
   }
   if (args.size() < 2) return Usage();
   const std::string out = args[0];
-  const std::vector<std::string> files(args.begin() + 1, args.end());
+  int status = 0;
+  const std::vector<TItem> files = PlayItems(std::vector<std::string>(args.begin() + 1, args.end()), status);
 
   vrl::TNoticeQueue window;
   vrl::Tbassfader engine(window, vrl::kOfflineDevice);
@@ -108,8 +140,12 @@ int main(int argc, char** argv) {
   size_t cursor = 0;
   size_t resumeAt = kNone;  // the file to open once the output is silent
   bool queueEnded = false;
-  int status = 0;
-  auto nextAfter = [&](size_t i) { return i + 1 < files.size() ? files[i + 1] : std::string(); };
+  auto setNextAfter = [&](size_t i) {
+    if (i + 1 < files.size())
+      engine.SetNextFile(files[i + 1].name, files[i + 1].range);
+    else
+      engine.SetNextFile({});
+  };
   auto cannotPlay = [&](const std::string& name) {
     std::fprintf(stderr, "vorlamp-render: cannot play %s\n", name.c_str());
     status = 1;
@@ -117,12 +153,12 @@ int main(int argc, char** argv) {
   // Opens the first playable file from index i on, naming each one that fails.
   auto startFrom = [&](size_t i) {
     for (; i < files.size(); ++i) {
-      engine.SetNextFile(nextAfter(i));
-      if (engine.Open(files[i], 0, true) && engine.GetStatus() != 0) {
+      setNextAfter(i);
+      if (engine.Open(files[i].name, 0, true, files[i].range) && engine.GetStatus() != 0) {
         cursor = i;
         return;
       }
-      cannotPlay(files[i]);
+      cannotPlay(files[i].name);
     }
   };
   engine.SetOnNextStarted([&](vrl::Tbassfader& e, const std::string& name) {
@@ -135,7 +171,7 @@ int main(int argc, char** argv) {
     } else {
       resumeAt = kNone;
     }
-    e.SetNextFile(nextAfter(cursor));
+    setNextAfter(cursor);
   });
   engine.SetOnQueueEnd([&](vrl::Tbassfader& e) {
     e.Stop(0);
