@@ -185,20 +185,29 @@ class Window:
         self.display.sync()
 
     def picture(self):
-        _, _, width, height = self.geometry()
-        return width, self.id.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF).data
+        """The screen as shown (the window may reach past its edges)."""
+        screen = self.display.screen()
+        width, height = screen.width_in_pixels, screen.height_in_pixels
+        return width, screen.root.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF).data
 
-    @staticmethod
-    def changed_box(before, after):
-        """(left, top, right, bottom) of the pixels that differ, or None."""
+    def changed_box(self, before, after):
+        """(left, top, right, bottom) in the window of the pixels that differ, or None."""
         width, a = before
         _, b = after
+        row = width * 4
         xs, ys = [], []
-        for i in range(0, min(len(a), len(b)), 4):
-            if a[i:i + 3] != b[i:i + 3]:
-                ys.append(i // 4 // width)
-                xs.append(i // 4 % width)
-        return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+        for y in range(min(len(a), len(b)) // row):
+            if a[y * row:(y + 1) * row] == b[y * row:(y + 1) * row]:
+                continue
+            for x in range(width):
+                i = y * row + x * 4
+                if a[i:i + 3] != b[i:i + 3]:
+                    xs.append(x)
+                    ys.append(y)
+        if not xs:
+            return None
+        left, top, _, _ = self.geometry()
+        return min(xs) - left, min(ys) - top, max(xs) - left, max(ys) - top
 
 
 @unittest.skipUnless(BIN and DATA and os.environ.get("DBUS_SESSION_BUS_ADDRESS"),
@@ -397,7 +406,8 @@ class RemoteControl(unittest.TestCase):
                                          "Playing", "Stopped", "Playing"])
         # Seeked follows every jump: the three seeks, and each track started
         # over or changed while playing (Next, Previous twice, the playlist).
-        positions = [int(p) for p in re.findall(r"int64 (\d+)", open(seeks).read())]
+        with open(seeks, encoding="utf-8") as f:
+            positions = [int(p) for p in re.findall(r"int64 (\d+)", f.read())]
         self.assertEqual(len(positions), 7, positions)
         self.assertAlmostEqual(positions[0] / 1e6, 30.0, delta=2.0)
         self.assertLess(positions[1] / 1e6, 20.0)
@@ -431,9 +441,9 @@ class RemoteControl(unittest.TestCase):
             ctl("volume", "0.3")
             wait_for(lambda: "double 0.3" in monitor.changed("Volume"), 10, "the announced volume")
             time.sleep(0.5)
-            box = Window.changed_box(before, window.picture())
+            box = window.changed_box(before, window.picture())
             self.assertIsNotNone(box, "the window did not change")
-            width = before[0]
+            width = window.geometry()[2]
             self.assertGreater(box[0], width // 2, box)
             self.assertLess(box[2] - box[0], 160, box)
 
