@@ -91,6 +91,9 @@ Tmainform::Tmainform(TStartup startup, QWidget* parent) : QMainWindow(parent), s
 // The remote control, the loader and the player go first: no remote call, no
 // worker result and no audio thread may reach a window being taken apart.
 Tmainform::~Tmainform() {
+  // The pages go with the window's widgets, after the player: their
+  // changes no longer reach it.
+  tab_Playlist->disconnect(this);
   mpris_.reset();
   loader_.reset();
   player_.reset();

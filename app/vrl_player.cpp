@@ -94,6 +94,8 @@ void TPlayer::SetState(int32_t state) {
 
 // --- Transport --------------------------------------------------------------------
 
+bool TPlayer::OpenTrack(const TrackRef& track) { return engine_->Open(track->FileName(), 0, true); }
+
 void TPlayer::Play() {
   Tvrl_playlist_rows* rows = PlayingRows();
   if (!rows) return;
@@ -103,7 +105,7 @@ void TPlayer::Play() {
     return;
   }
   if (playState_ == psStopped) {
-    if (engine_->Open(playingTrack_->FileName(), 0, true)) {
+    if (OpenTrack(playingTrack_)) {
       SetState(psPlaying);
       UpdatePlayingMark();
     } else {
@@ -127,7 +129,7 @@ void TPlayer::SkipUnplayable(Tvrl_playlist_rows& rows, int failures) {
     playingTrack_ = rows.CurrentTrack();
     if (!playingTrack_) break;
     ShowTrack(playingTrack_);
-    if (engine_->Open(playingTrack_->FileName(), 0, true)) {
+    if (OpenTrack(playingTrack_)) {
       SetState(psPlaying);
       UpdatePlayingMark();
       return;
@@ -167,7 +169,7 @@ void TPlayer::Previous() {
   Tvrl_playlist_rows* rows = PlayingRows();
   if (!rows) return;
   if (playState_ == psPlaying && engine_->GetPosition() > 2000 && playingTrack_) {
-    engine_->Open(playingTrack_->FileName(), 0, true);
+    OpenTrack(playingTrack_);
     emit PositionJumped(0);
     return;
   }

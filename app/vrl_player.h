@@ -9,6 +9,11 @@
 // and the few tab operations it needs (a new tab, additions, playlist files),
 // through TPlaylistHost. Everything runs on the window thread; the engine's
 // transition notices arrive as queued events on this object.
+//
+// Whatever decides how a track sounds or where it starts (volume, mute, a
+// track's part of a file, a position to resume) belongs here, so that every
+// view and remote sees the same: tracks reach the engine only through
+// OpenTrack and RefreshNextFile, volume only through SetVolume and SetMuted.
 
 #include <QObject>
 #include <cstdint>
@@ -156,7 +161,8 @@ class TPlayer : public QObject, private TNoticeTarget {
   void OnTrackAdvanced();
   void OnPlaylistEnd();
   void SkipUnplayable(Tvrl_playlist_rows& rows, int failures);
-  bool OpenPlayingTrack();
+  // The one place a track reaches the engine, from its beginning.
+  bool OpenTrack(const TrackRef& track);
   void SetState(int32_t state);
   Tvrl_playlist_rows* PlayingRows() const;
   void OpenHandedOver(const std::vector<std::string>& paths);
