@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   startup.ConfigFolder = vrl::ConfigFolder(programFolder);
   startup.Arguments = QCoreApplication::arguments().mid(1);
   startup.ListenForHandOver = lock.IsHeld();
+  startup.RegisterOnBus = true;
 
   vrl::Tmainform window(std::move(startup));
   window.show();

@@ -16,8 +16,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "app/toolbar_layout.h"
+#include "app/vrl_application.h"
 #include "app/track_loader.h"
 #include "desktop/app_icon.h"
 #include "app/vrl_mpris.h"
@@ -27,7 +29,6 @@
 #include "platform/files/vrl_files.h"
 #include "platform/text/vrl_text.h"
 #include "playlist/frm_playlist.h"
-#include "playlist_files/vrl_playlist_manager.h"
 #include "playlist_files/vrl_tabset_saver.h"
 
 namespace vrl {
@@ -40,17 +41,6 @@ constexpr int kMinOuterWidth = 493, kMinOuterHeight = 434;
 constexpr int kFrameWidth = 8, kFrameHeight = 34;
 
 const char* const kMakerAddress = "https://vorlamp.example";
-
-// A transition notice on its way from an audio thread to the window thread.
-class TNoticeEvent : public QEvent {
- public:
-  static QEvent::Type Kind() {
-    static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return kind;
-  }
-  explicit TNoticeEvent(const TransitionNotice& notice) : QEvent(Kind()), Notice(notice) {}
-  TransitionNotice Notice;
-};
 
 std::string FolderOf(const std::string& path) {
   std::string folder = ExtractFileDir(path);
@@ -72,58 +62,62 @@ std::string KeepTabsetAside(const std::string& path, std::string problem) {
   return problem;
 }
 
-void DefaultErrorBox(QWidget* parent, const std::string& text) {
-  QMessageBox::warning(parent, QStringLiteral("Vorlamp"), QString::fromStdString(text));
-}
-
 }  // namespace
 
 Tmainform::Tmainform(TStartup startup, QWidget* parent) : QMainWindow(parent), startup_(std::move(startup)) {
   setObjectName(QStringLiteral("mainform"));
-  ShowError = [this](const std::string& text) { DefaultErrorBox(this, text); };
+  ShowError = [this](const std::string& text) { ShowErrorBox(this, text); };
   setWindowTitle(QStringLiteral("Vorlamp 0.76 [%1] --- vorud20071229").arg(QLatin1String(kMakerAddress)));
 
-  ProgramFolder = FolderOf(startup_.ProgramPath);
-  ConfigFolder = startup_.ConfigFolder.empty() ? ProgramFolder : startup_.ConfigFolder;
+  programFolder_ = FolderOf(startup_.ProgramPath);
+  configFolder_ = startup_.ConfigFolder.empty() ? programFolder_ : startup_.ConfigFolder;
 
-  engine_ = std::make_unique<Tbassfader>(static_cast<TNoticeTarget&>(*this), startup_.AudioDevice);
-  // The window stays silent about it; standard error tells why nothing plays.
-  if (!engine_->DeviceOpen()) std::fprintf(stderr, "vorlamp: %s\n", engine_->DeviceError().c_str());
-  engine_->SetOnNextStarted([this](Tbassfader&, const std::string&) { OnTrackAdvanced(); });
-  engine_->SetOnSync([](Tbassfader&) {});
-  engine_->SetOnQueueEnd([this](Tbassfader&) { OnPlaylistEnd(); });
-  engine_->SetTransition(0, true, true);
-  engine_->SetPluginFolder(ProgramFolder + "/decoder");
-  Muted = false;
+  player_ = std::make_unique<TPlayer>(static_cast<TPlaylistHost&>(*this), startup_.AudioDevice,
+                                      programFolder_ + "/decoder");
 
   composer_ = std::make_unique<Tvrl_multicomposer>();
   ReadEveryTagKind(*composer_);
-  playlistManager_ = std::make_unique<Tvrl_playlist_manager>();
 
-  settingsFile_ = std::make_unique<TSettingsFile>(ConfigFolder + "/" + SettingsFileName(startup_.ProgramPath));
-  settingsFile_->LoadSettings(Settings);
-
-  Seeking = SkipRestore = StartPending = false;
-  LengthText = "00:00:00";
+  settingsFile_ = std::make_unique<TSettingsFile>(SettingsPath());
+  settingsFile_->LoadSettings(settings_);
+  player_->LoadPlayMode(settings_.Playmode);
+  player_->SetPlayHandedOver(settings_.AutoParamPlay);
 
   setWindowIcon(VorlampIcon());
   BuildControls();
   BuildTray();
   setAcceptDrops(true);
   ApplyMinimumSize();
-  resize(std::max(Settings.MainWidth, minimumWidth()), std::max(Settings.MainHeight, minimumHeight()));
+  resize(std::max(settings_.MainWidth, minimumWidth()), std::max(settings_.MainHeight, minimumHeight()));
 
-  addOnList_ = std::make_unique<TPluginManager>(ProgramFolder + "/decoder/dec_config.txt");
+  addOnList_ = std::make_unique<TPluginManager>(programFolder_ + "/decoder/dec_config.txt");
   loader_ = std::make_unique<TTrackLoader>();
   StartHandOverListener();
-  mpris_ = std::make_unique<TMprisService>(*this);
+  ConnectPlayer();
+  if (startup_.RegisterOnBus) {
+    TMprisWindow hooks;
+    hooks.Raise = [this] { RestoreFromTray(); };
+    hooks.Quit = [this] { close(); };
+    hooks.CoverFile = [this] { return CoverFile(); };
+    mpris_ = std::make_unique<TMprisService>(*player_, std::move(hooks));
+  }
 }
 
-// The loader and the engine go first: no worker result and no audio thread
-// may reach a window that is being taken apart.
+// The remote control, the loader and the player go first: no remote call, no
+// worker result and no audio thread may reach a window being taken apart.
 Tmainform::~Tmainform() {
+  // The pages go with the window's widgets, after the player: their
+  // changes no longer reach it.
+  tab_Playlist->disconnect(this);
+  mpris_.reset();
   loader_.reset();
-  engine_.reset();
+  player_.reset();
+}
+
+Tbassfader& Tmainform::Engine() { return player_->Engine(); }
+
+void Tmainform::ShowErrorLater(const std::string& text) {
+  QTimer::singleShot(0, this, [this, text] { ShowError(text); });
 }
 
 void Tmainform::ApplyMinimumSize() { setMinimumSize(kMinOuterWidth - kFrameWidth, kMinOuterHeight - kFrameHeight); }
@@ -135,23 +129,25 @@ void Tmainform::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-std::string Tmainform::ToolbarLayoutPath() const { return ConfigFolder + "/toolbar.ini"; }
+std::string Tmainform::SettingsPath() const { return configFolder_ + "/" + SettingsFileName(startup_.ProgramPath); }
+
+std::string Tmainform::ToolbarLayoutPath() const { return configFolder_ + "/toolbar.ini"; }
 
 void Tmainform::FormShow() {
   LoadToolbarLayout(*this, ToolbarLayoutPath(), "toolbar");
-  CheckModeItems(Settings.Playmode);
-  Settings.ComputeColors();
-  move(Settings.MainPosX, Settings.MainPosY);
+  CheckModeItems(settings_.Playmode);
+  settings_.ComputeColors();
+  move(settings_.MainPosX, settings_.MainPosY);
 
   ProcessCommandLine();
 
-  if (Settings.LoadPrevious && !SkipRestore) RestoreTabsetAtStart();
+  if (settings_.LoadPrevious && !skipRestore_) RestoreTabsetAtStart();
 
   if (tab_Playlist->count() > 0) EdtRenameTab->setText(tab_Playlist->tabText(tab_Playlist->currentIndex()));
   Displaytimer->start();
 }
 
-std::string Tmainform::TabsetPath() const { return ConfigFolder + "/tabset.xml"; }
+std::string Tmainform::TabsetPath() const { return configFolder_ + "/tabset.xml"; }
 
 // A tabset that cannot be read, or one this program does not recognise, is
 // moved aside as "tabset.xml.bad" before anything else happens, so the save
@@ -168,59 +164,27 @@ void Tmainform::RestoreTabsetAtStart() {
   } catch (const std::exception& e) {
     problem = e.what();
   }
-  if (!problem.empty()) {
-    const std::string text = KeepTabsetAside(path, problem);
-    QTimer::singleShot(0, this, [this, text] { ShowError(text); });
+  if (!problem.empty()) ShowErrorLater(KeepTabsetAside(path, problem));
   }
   if (tab_Playlist->count() == 0) return;
 
-  tabsChanging_ = true;
-  tab_Playlist->setCurrentIndex(0);
-  if (Settings.SelectedTabIndex >= 0 && Settings.SelectedTabIndex < tab_Playlist->count())
-    tab_Playlist->setCurrentIndex(Settings.SelectedTabIndex);
-  tabsChanging_ = false;
-  SelectedTab = tab_Playlist->currentWidget()->objectName().toStdString();
+  ActivatePage(0);
+  if (settings_.SelectedTabIndex >= 0 && settings_.SelectedTabIndex < tab_Playlist->count())
+    ActivatePage(settings_.SelectedTabIndex);
+  selectedTab_ = ActiveTabName();
 
-  if (Tfrm_PlaylistForm* frame = FrameOf(SelectedTab)) {
+  if (Tfrm_PlaylistForm* frame = FrameOf(selectedTab_)) {
     frame->Relayout();
-    SetPlayingTab(SelectedTab);
+    player_->SetPlayingTab(selectedTab_);
     frame->First();
     ShowTrack(frame->CurrentTrack());
   }
 }
 
 void Tmainform::ProcessCommandLine() {
-  std::vector<std::string> collected;
-  bool named = false;
-  for (const QString& argument : startup_.Arguments) {
-    const std::string path = QFile::encodeName(argument).toStdString();
-    const std::string ext = UpperAscii(ExtractFileExt(path));
-    if (ext == ".PLS" || ext == ".M3U" || ext == ".WPL") {
-      OpenPlaylistFile(path);
-      SkipRestore = StartPending = true;
-      return;
-    }
-    if (ext == ".XML") {
-      try {
-        LoadTabset(path);
-      } catch (const std::exception& e) {
-        const std::string text = e.what();
-        QTimer::singleShot(0, this, [this, text] { ShowError(text); });
-      }
-      if (FileExists(path)) named = true;
-      continue;
-    }
-    if (FileExists(path)) {
-      named = true;
-      collected.push_back(path);
-    }
-  }
-  if (!named) return;
-  SkipRestore = StartPending = true;
-  std::stable_sort(collected.begin(), collected.end(), [](const std::string& a, const std::string& b) {
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
-  });
-  AddPaths(collected, SelectedTab);
+  std::vector<std::string> paths;
+  for (const QString& argument : startup_.Arguments) paths.push_back(QFile::encodeName(argument).toStdString());
+  if (player_->Open(paths, TOpenHow::CommandLine)) skipRestore_ = true;
 }
 
 void Tmainform::closeEvent(QCloseEvent* event) {
@@ -233,39 +197,34 @@ void Tmainform::closeEvent(QCloseEvent* event) {
 
 void Tmainform::FormCloseQuery() {
   DoStop();
-  Settings.MainPosX = x();
-  Settings.MainPosY = y();
-  Settings.MainWidth = width();
-  Settings.MainHeight = height();
+  settings_.MainPosX = x();
+  settings_.MainPosY = y();
+  settings_.MainWidth = width();
+  settings_.MainHeight = height();
   SaveToolbarLayout(*this, ToolbarLayoutPath(), "toolbar");
-  Settings.PlaylistCount = tab_Playlist->count();
-  Settings.SelectedTabIndex = tab_Playlist->currentIndex();
-  settingsFile_->SaveSettings(Settings);
-  if (Settings.LoadPrevious) {
+  settings_.PlaylistCount = tab_Playlist->count();
+  settings_.SelectedTabIndex = tab_Playlist->currentIndex();
+  // Each file that cannot be written is named; the others are still saved.
+  std::string failures;
+  auto attempt = [&failures](const std::function<void()>& save) {
     try {
-      SaveTabset(TabsetPath());
+      save();
     } catch (const std::exception& e) {
-      ShowError(e.what());
+      failures += std::string(failures.empty() ? "" : "\n") + e.what();
     }
-  }
-}
-
-void Tmainform::PostTransitionNotice(const TransitionNotice& notice) {
-  QCoreApplication::postEvent(this, new TNoticeEvent(notice));
-}
-
-void Tmainform::customEvent(QEvent* event) {
-  if (event->type() == TNoticeEvent::Kind()) {
-    engine_->RunTransition(static_cast<TNoticeEvent*>(event)->Notice);
-    return;
-  }
-  QMainWindow::customEvent(event);
+  };
+  attempt([this] {
+    if (!settingsFile_->SaveSettings(settings_))
+      throw std::runtime_error("The settings could not be saved to \"" + SettingsPath() + "\".");
+  });
+  if (settings_.LoadPrevious) attempt([this] { SaveTabset(TabsetPath()); });
+  if (!failures.empty()) ShowError(failures);
 }
 
 bool Tmainform::eventFilter(QObject* watched, QEvent* event) {
   if (watched == trackbar1) {
     if (event->type() == QEvent::MouseButtonPress) {
-      Seeking = true;
+      seeking_ = true;
     } else if (event->type() == QEvent::MouseButtonRelease) {
       // After the bar has taken the release and its final position.
       QTimer::singleShot(0, this, [this] { trackbar1Changed(); });

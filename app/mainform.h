@@ -1,12 +1,14 @@
 #pragma once
 // Tmainform: the player's main window. It lives as long as the program and
-// owns the playback engine, the metadata composer, the playlist-file manager,
+// owns the player (engine and play state, TPlayer), the metadata composer,
 // the add-on list and the settings; every tab page of tab_Playlist holds one
 // playlist frame, found by its object name "Tfrm_PlaylistForm" + page name.
+// The transport handlers forward to the player and the window shows what the
+// player announces.
 //
-// Everything here runs on the window thread. The engine's transition notices
-// arrive as queued events; files are read for new rows on the track loader's
-// worker thread and handed back in order, one AddTracks per addition.
+// Everything here runs on the window thread. Files are read for new rows on
+// the track loader's worker thread and handed back in order, one AddTracks
+// per addition; a drop is planned on that worker too.
 //
 // The code lives in one source file per concern: mainform.cpp (start-up and
 // close), mainform_layout.cpp (controls, menus, toolbars), mainform_transport.cpp,
@@ -26,7 +28,7 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "audio/vrl_transition_notice.h"
+#include "app/vrl_player.h"
 #include "playlist/class_track.h"
 
 class QAction;
@@ -49,7 +51,6 @@ namespace vrl {
 class Tbassfader;
 class Tfrm_PlaylistForm;
 class Tvrl_multicomposer;
-class Tvrl_playlist_manager;
 class TPluginManager;
 class TTrackLoader;
 class TTabBar;
@@ -57,6 +58,8 @@ class TClickableLabel;
 class THandOverServer;
 class TMprisService;
 class TCoverLoader;
+class Tvrl_playlist_rows;
+struct TDropStep;
 
 // What the window is started with. The entry fills it from the process; tests
 // point the folders at temporary ones and may choose another audio device.
@@ -67,12 +70,12 @@ struct TStartup {
   int AudioDevice = 1;       // 1 the system's default output, 0 no sound
   // The first instance listens for second starts handing over their files.
   bool ListenForHandOver = false;
+  // The remote control on the session bus; only the real player offers it,
+  // so that tests and benchmarks never touch a developer's bus.
+  bool RegisterOnBus = false;
 };
 
-// The values of PlayState.
-enum TPlayState : int32_t { psStopped = 0, psPlaying = 1, psPaused = 2, psStalled = 3 };
-
-class Tmainform : public QMainWindow, private TNoticeTarget {
+class Tmainform : public QMainWindow, private TPlaylistHost {
   Q_OBJECT
 
  public:
@@ -82,8 +85,11 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   ~Tmainform() override;
 
   // Shows the text of an error that reached the window (a tabset that could
-  // not be read at start); a message box unless replaced (tests record it).
+  // not be read at start); the application's error box unless replaced
+  // (tests record it).
   std::function<void(const std::string& text)> ShowError;
+  // ShowError once the current event is done.
+  void ShowErrorLater(const std::string& text);
 
   // --- Start-up and close -----------------------------------------------------
   void FormShow();
@@ -123,7 +129,8 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   // The frame of a tab page name, or null.
   Tfrm_PlaylistForm* FrameOf(const std::string& tabName) const;
 
-  // --- Transport ----------------------------------------------------------------
+  // --- Transport (each forwards to the player) -----------------------------------
+  TPlayer& Player() { return *player_; }
   void ShowTrack(const TrackRef& track);
   void DoPlay();
   void DoStop();
@@ -132,9 +139,6 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   void BtnNextClick();
   void SetPlayMode(int32_t mode);  // the four mode handlers
   void ApplyPlayMode(int32_t mode);
-  void RefreshNextFile();
-  void UpdatePlayingMark();
-  void SetPlayingTab(const std::string& name);
   void ShowTimes(const std::string& length, const std::string& position);
   void FocusPlaylist();
   void DisplaytimerTimer();
@@ -153,13 +157,15 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   void ShowCover(const std::optional<std::string>& picture);
   std::string CoverPath() const;
   bool CoverShown() const;
+  // The shown cover's file, or empty while none is shown.
+  std::string CoverFile() const;
 
   // --- Tray and layout -------------------------------------------------------------
   // "Minimize to tray": the window hides and the main tray icon shows.
   void JvCaptionButton1Click();
   // A click on the main tray icon, or a hand-over, brings the window back.
   void RestoreFromTray();
-  bool HiddenInTray = false;
+  bool HiddenInTray() const { return hiddenInTray_; }
   // "Settings...": the dialog, then its transparency (and transition) applied.
   void Properties1Click();
 
@@ -169,49 +175,45 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   // same text again within two seconds is ignored.
   void ApplicationEvents1Message(const std::string& text);
   void tmr_paramTimer();
-  std::string LastHandOver;
 
-  // --- State, read by the other concerns and by tests ----------------------------
-  int32_t PlayState = psStopped;
-  std::string PlayingTab;
-  std::string SelectedTab;
-  int32_t TabCounter = 0;
-  std::string ProgramFolder;
-  std::string ConfigFolder;
-  TrackRef PlayingTrack;
-  bool SkipRestore = false;
-  bool StartPending = false;
-  bool Seeking = false;
-  bool Muted = false;
-  std::string LengthText = "00:00:00";
-  std::string ElapsedText;
-
-  Tsettings Settings;
-  Tbassfader& Engine() { return *engine_; }
+  // --- State, read by tests ---------------------------------------------------------
+  const std::string& SelectedTab() const { return selectedTab_; }
+  int32_t TabCounter() const { return tabCounter_; }
+  bool SkipRestore() const { return skipRestore_; }
+  bool Seeking() const { return seeking_; }
+  Tsettings& Settings() { return settings_; }
+  Tbassfader& Engine();
   QTabWidget* Tabs() const { return tab_Playlist; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void customEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
-  friend class TMainformLayout;
+  // TPlaylistHost: what the player asks of the tabs.
+  Tvrl_playlist_rows* RowsOf(const std::string& tab) const override;
+  std::string SelectedTabName() const override { return selectedTab_; }
+  int TabCount() const override;
+  void DropPaths(const std::vector<std::string>& paths) override { WMDropFiles(paths); }
+  void ReportLater(const std::string& text) override { ShowErrorLater(text); }
 
-  // TNoticeTarget: runs on an audio thread; posts a queued event.
-  void PostTransitionNotice(const TransitionNotice& notice) override;
-
-  // Engine events.
-  void OnTrackAdvanced();
-  void OnPlaylistEnd();
-  void SkipUnplayable(Tfrm_PlaylistForm& frame, int failures);
+  // The player's announcements, shown.
+  void ConnectPlayer();
+  // Information panel and times of a track the player shows.
+  void DisplayTrack(const TrackRef& track);
+  void PlayerStateChanged(int32_t state);
+  void ShowVolume(int volume);
+  void ShowMute(bool muted);
   // Frame events.
   bool OnPlayRequest(Tfrm_PlaylistForm& frame, const TrackRef& track, int32_t row);
   bool OnSelectRequest(Tfrm_PlaylistForm& frame, const TrackRef& track, int32_t row);
+  std::string ActiveTabName() const;
+  // Activates a page as the window itself does (no TabChanged).
+  void ActivatePage(int index);
 
   // Controls.
   void BuildControls();
@@ -223,6 +225,7 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   void BuildTray();
   void StartHandOverListener();
   std::string ToolbarLayoutPath() const;
+  std::string SettingsPath() const;
   void ApplyMinimumSize();
   void trackbar1Change(int value);
   void trackbar1Changed();
@@ -235,15 +238,16 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
   void RestoreTabsetAtStart();
   std::string TabsetPath() const;
   void FitCover();
+  void ApplyDropPlan(const std::vector<TDropStep>& plan);
   void OpenPlaylistDialog();
   void SavePlaylistDialog();
   void LoadTabsetDialog();
   void SaveTabsetDialog();
 
-  // Owned objects, in the order FormCreate creates them.
-  std::unique_ptr<Tbassfader> engine_;
+  // Owned objects, in the order FormCreate creates them; the player holds the
+  // engine and the playlist-file manager.
+  std::unique_ptr<TPlayer> player_;
   std::unique_ptr<Tvrl_multicomposer> composer_;
-  std::unique_ptr<Tvrl_playlist_manager> playlistManager_;
   std::unique_ptr<TSettingsFile> settingsFile_;
   std::unique_ptr<TPluginManager> addOnList_;
   std::unique_ptr<TTrackLoader> loader_;
@@ -251,11 +255,34 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
 
   TStartup startup_;
   TCoverLoader* coverLoader_ = nullptr;  // decodes covers off the window thread; a child
+  Tsettings settings_;
+  std::string programFolder_;
+  std::string configFolder_;
+  std::string selectedTab_;
+  int32_t tabCounter_ = 0;
+  bool skipRestore_ = false;
+  bool seeking_ = false;
+  bool hiddenInTray_ = false;
+  std::string lengthText_ = "00:00:00";
+  std::string elapsedText_;
+  std::string lastHandOver_;
+  QString trayHint_;
   bool shown_ = false;
   bool closed_ = false;
   // Set while the window itself adds, closes or activates pages, so that only
   // the user's changes of the active tab run TabChanged.
   bool tabsChanging_ = false;
+  // Holds tabsChanging_ set for its own lifetime.
+  class TTabsChanging {
+   public:
+    explicit TTabsChanging(Tmainform& window) : flag_(window.tabsChanging_) { flag_ = true; }
+    ~TTabsChanging() { flag_ = false; }
+    TTabsChanging(const TTabsChanging&) = delete;
+    TTabsChanging& operator=(const TTabsChanging&) = delete;
+
+   private:
+    bool& flag_;
+  };
 
   // Controls, named as the form names them.
   QTabWidget* tab_Playlist = nullptr;
@@ -329,7 +356,7 @@ class Tmainform : public QMainWindow, private TNoticeTarget {
 
   // Text of status panel 0 and 1 (for tests and the tray hint).
   QString StatusText(int panel) const;
-  QString TrayHint;
+  const QString& TrayHint() const { return trayHint_; }
   QMenu* TrayMenu() const { return popTray; }
   QMenu* TabListMenu() const { return tabListMenu_; }
   QSlider* SeekBar() const { return trackbar1; }

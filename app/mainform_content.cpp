@@ -58,7 +58,7 @@ void Tmainform::AddPaths(const std::vector<std::string>& paths, const std::strin
   job.Finished = [this, frame, done = std::move(done)](TTrackArray tracks) {
     if (frame) frame->AddTracks(tracks);
     HideWait();
-    if (!PlayingTab.empty()) RefreshNextFile();
+    if (!player_->PlayingTab().empty()) player_->RefreshNextFile();
     if (done) done();
   };
   loader_->Queue(std::move(job));
@@ -91,15 +91,14 @@ void Tmainform::ReloadTags(const std::string& tabName) {
 
 void Tmainform::OpenPlaylistFile(const std::string& path) {
   const std::string name = StripFileExt(ExtractFileName(path));
-  const std::string tab = NewTab(name, Settings.SetFocusOnTabPlaylist);
+  const std::string tab = NewTab(name, settings_.SetFocusOnTabPlaylist);
   TTrackArray tracks;
   if (FileExists(path)) {
     try {
-      playlistManager_->LoadPlaylist(path, tracks);
+      player_->PlaylistManager().LoadPlaylist(path, tracks);
     } catch (const std::exception& e) {
       // The tab stays empty; the reason is shown as any error is.
-      const std::string text = e.what();
-      QTimer::singleShot(0, this, [this, text] { ShowError(text); });
+      ShowErrorLater(e.what());
       tracks.clear();
     }
   }
@@ -111,16 +110,16 @@ void Tmainform::OpenPlaylistFile(const std::string& path) {
 }
 
 void Tmainform::RemoveRows(bool all) {
-  Tfrm_PlaylistForm* frame = FrameOf(SelectedTab);
+  Tfrm_PlaylistForm* frame = FrameOf(selectedTab_);
   if (!frame) return;
   frame->RemoveRows(all);
-  RefreshNextFile();
+  player_->RefreshNextFile();
 }
 
 void Tmainform::SavePlaylist(const std::string& path) {
-  Tfrm_PlaylistForm* frame = FrameOf(SelectedTab);
+  Tfrm_PlaylistForm* frame = FrameOf(selectedTab_);
   if (!frame) return;
-  playlistManager_->SavePlaylist(path, frame->GetTracks());
+  player_->PlaylistManager().SavePlaylist(path, frame->GetTracks());
 }
 
 void Tmainform::OpenPlaylistDialog() {

@@ -11,8 +11,10 @@
 #include <QUrl>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "app/mainform.h"
+#include "app/track_loader.h"
 #include "app/vrl_cover_loader.h"
 #include "audio/plugin_manager.h"
 #include "platform/files/vrl_files.h"
@@ -53,15 +55,27 @@ void Tmainform::dropEvent(QDropEvent* event) {
   const std::vector<std::string> paths = LocalPaths(event->mimeData());
   if (paths.empty()) return;
   event->acceptProposedAction();
-  WMDropFiles(paths);
+  player_->Open(paths, TOpenHow::Drop);
 }
 
+// The folders are searched on the loader's worker, behind the additions
+// queued before; the plan's tabs and additions follow on the window thread.
 void Tmainform::WMDropFiles(const std::vector<std::string>& paths) {
   TFolderCollectOptions options;
-  options.InclSubDirs = Settings.InclSubDirs;
-  options.TabPerFolder = Settings.TabPerFolder;
+  options.InclSubDirs = settings_.InclSubDirs;
+  options.TabPerFolder = settings_.TabPerFolder;
+  auto plan = std::make_shared<std::vector<TDropStep>>();
+  TTrackLoader::TJob job;
+  job.Work = [plan, paths, extensions = addOnList_->PlayableExtensions(), options] {
+    *plan = PlanDrop(paths, extensions, options);
+  };
+  job.Finished = [this, plan](TTrackArray) { ApplyDropPlan(*plan); };
+  loader_->Queue(std::move(job));
+}
+
+void Tmainform::ApplyDropPlan(const std::vector<TDropStep>& plan) {
   std::string failures;
-  for (const TDropStep& step : PlanDrop(paths, addOnList_->PlayableExtensions(), options)) {
+  for (const TDropStep& step : plan) {
     switch (step.kind) {
       case TDropStep::Kind::LoadTabset:
         // One unreadable tabset does not stop the rest of the drop.
@@ -72,13 +86,13 @@ void Tmainform::WMDropFiles(const std::vector<std::string>& paths) {
         }
         break;
       case TDropStep::Kind::FolderTab:
-        AddPaths(step.Paths, NewTab(step.TabName, Settings.SetFocusOnTabDir));
+        AddPaths(step.Paths, NewTab(step.TabName, settings_.SetFocusOnTabDir));
         break;
       case TDropStep::Kind::OpenPlaylist:
         OpenPlaylistFile(step.Path);
         break;
       case TDropStep::Kind::AddToSelected:
-        AddPaths(step.Paths, SelectedTab);
+        AddPaths(step.Paths, selectedTab_);
         break;
     }
   }
@@ -88,10 +102,10 @@ void Tmainform::WMDropFiles(const std::vector<std::string>& paths) {
 void Tmainform::AddFileClick() {
   Tdlg_addFilesForm dialog(this);
   for (const std::string& ext : addOnList_->PlayableExtensions()) dialog.AddAcceptedExtension(ext);
-  dialog.SetPrevDirectory(Settings.PrevDirectory);
+  dialog.SetPrevDirectory(settings_.PrevDirectory);
   dialog.exec();
-  Settings.PrevDirectory = dialog.PrevDirectory();
-  if (!dialog.ChosenPaths().empty()) AddPaths(dialog.ChosenPaths(), SelectedTab);
+  settings_.PrevDirectory = dialog.PrevDirectory();
+  if (!dialog.ChosenPaths().empty()) AddPaths(dialog.ChosenPaths(), selectedTab_);
 }
 
 void Tmainform::BtnAddDirClick() {
@@ -99,26 +113,24 @@ void Tmainform::BtnAddDirClick() {
   std::vector<std::string> extensions;
   for (int i = 0; i < addOnList_->EntryCount(); ++i) extensions.push_back(addOnList_->EntryAt(i)->Extension);
   dialog.FillMasks(AddDirMaskText(extensions));
-  dialog.SetPrevDirectory(Settings.PrevDirectory);
+  dialog.SetPrevDirectory(settings_.PrevDirectory);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     dialog.adjustSize();
     dialog.move(screen->availableGeometry().center() - dialog.rect().center());
   }
   dialog.exec();
-  Settings.PrevDirectory = dialog.PrevDirectory();
-  if (!dialog.FoundFiles().empty()) AddPaths(dialog.FoundFiles(), SelectedTab);
+  settings_.PrevDirectory = dialog.PrevDirectory();
+  if (!dialog.FoundFiles().empty()) AddPaths(dialog.FoundFiles(), selectedTab_);
 }
 
 void Tmainform::PlaylistDirectory1Click() {
   Tfrm_filecopy tool(this);
-  std::vector<std::string> files;
-  if (Tfrm_PlaylistForm* frame = FrameOf(SelectedTab))
-    for (const TrackRef& track : frame->GetTracks()) files.push_back(track->FileName());
-  tool.SetPlaylistFiles(std::move(files));
+  Tfrm_PlaylistForm* frame = FrameOf(selectedTab_);
+  tool.SetPlaylistFiles(frame ? frame->FileNames() : std::vector<std::string>());
   tool.exec();
 }
 
-std::string Tmainform::CoverPath() const { return ConfigFolder + "/cover.jpg"; }
+std::string Tmainform::CoverPath() const { return configFolder_ + "/cover.jpg"; }
 
 // The panel keeps what it shows until the new picture has been decoded on the
 // loader's thread; a result for a picture no longer asked for is dropped there.

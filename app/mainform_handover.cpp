@@ -5,11 +5,8 @@
 #include <QTimer>
 
 #include "app/mainform.h"
-#include "platform/files/vrl_files.h"
 #include "platform/instance/vrl_handover_server.h"
 #include "platform/instance/vrl_instance.h"
-#include "platform/text/vrl_text.h"
-#include "playlist/frm_playlist.h"
 
 namespace vrl {
 
@@ -29,45 +26,11 @@ void Tmainform::StartHandOverListener() {
 }
 
 void Tmainform::ApplicationEvents1Message(const std::string& text) {
-  if (text.empty() || text == LastHandOver) return;
-  LastHandOver = text;
-  const std::vector<std::string> paths = SplitHandOver(text);
+  if (text.empty() || text == lastHandOver_) return;
+  lastHandOver_ = text;
+  player_->Open(SplitHandOver(text), TOpenHow::HandOver);
 
-  bool playlist = false;
-  for (const std::string& path : paths) {
-    const std::string ext = UpperAscii(ExtractFileExt(path));
-    if (ext == ".PLS" || ext == ".M3U" || ext == ".WPL") {
-      OpenPlaylistFile(path);
-      // The playlist's rows are read before they can play.
-      const std::string tab = SelectedTab;
-      AfterAdditions([this, tab] {
-        if (SelectedTab == tab) PlaySelectedTab();
-      });
-      playlist = true;
-      break;
-    }
-  }
-  if (!playlist) {
-    if (tab_Playlist->count() == 0) NewTab("Playlist", true);
-    Tfrm_PlaylistForm* frame = FrameOf(SelectedTab);
-    if (!frame) return;
-    const int32_t before = frame->RowCount();
-    const std::string tab = SelectedTab;
-    QPointer<Tfrm_PlaylistForm> target = frame;
-    AddPaths(paths, tab, [this, target, tab, before] {
-      if (!target || target->RowCount() <= before) return;
-      SetPlayingTab(tab);
-      target->Last();
-      ShowTrack(target->CurrentTrack());
-      if (Settings.AutoParamPlay) {
-        PlayState = psStopped;
-        DoPlay();
-        UpdatePlayingMark();
-      }
-    });
-  }
-
-  if (HiddenInTray) RestoreFromTray();
+  if (hiddenInTray_) RestoreFromTray();
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
@@ -75,7 +38,7 @@ void Tmainform::ApplicationEvents1Message(const std::string& text) {
 }
 
 void Tmainform::tmr_paramTimer() {
-  LastHandOver.clear();
+  lastHandOver_.clear();
   tmr_param->stop();
 }
 

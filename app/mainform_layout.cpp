@@ -113,7 +113,7 @@ void Tmainform::BuildActions() {
   // Play/pause on one key, as players have it: Play when stopped, else Pause.
   auto* playPause = MakeAction(this, "PlayPause", tr("Play/Pause"));
   playPause->setShortcuts({QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_MediaTogglePlayPause)});
-  connect(playPause, &QAction::triggered, this, [this] { PlayState == psStopped ? DoPlay() : DoPause(); });
+  connect(playPause, &QAction::triggered, this, [this] { player_->PlayPause(); });
   addAction(playPause);
 
   static const char* const kModeNames[4] = {"Default1", "Random1", "Repeat1", "RepeatOne1"};
@@ -165,13 +165,15 @@ void Tmainform::BuildActions() {
   connect(actFilecopy, &QAction::triggered, this, [this] { PlaylistDirectory1Click(); });
   connect(actLoadPlaylist, &QAction::triggered, this, [this] { OpenPlaylistDialog(); });
   connect(actSavePlaylist, &QAction::triggered, this, [this] { SavePlaylistDialog(); });
-  connect(actReload, &QAction::triggered, this, [this] { ReloadTags(SelectedTab); });
+  connect(actReload, &QAction::triggered, this, [this] { ReloadTags(selectedTab_); });
   connect(actRemoveSelected, &QAction::triggered, this, [this] { RemoveRows(false); });
   connect(actRemoveAll, &QAction::triggered, this, [this] { RemoveRows(true); });
 
-  actSettings = Unbuilt(MakeAction(this, "TBItem2", tr("Settings..."), Icon("preferences-system", QStyle::SP_FileDialogDetailedView)));
-  actMinimizeToTray = (MakeAction(this, "TBItem3", tr("Minimize to tray"), Icon("go-down", QStyle::SP_TitleBarMinButton)));
+  actSettings = MakeAction(this, "TBItem2", tr("Settings..."), Icon("preferences-system", QStyle::SP_FileDialogDetailedView));
+  actMinimizeToTray = MakeAction(this, "TBItem3", tr("Minimize to tray"), Icon("go-down", QStyle::SP_TitleBarMinButton));
   actMinimizeToTray->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  connect(actSettings, &QAction::triggered, this, [this] { Properties1Click(); });
+  connect(actMinimizeToTray, &QAction::triggered, this, [this] { JvCaptionButton1Click(); });
   actClose = MakeAction(this, "Schlieen1", tr("Close"), Icon("application-exit", QStyle::SP_DialogCloseButton));
   actCloseVorlamp = MakeAction(this, "Schlieen2", tr("Close Vorlamp"), Icon("application-exit", QStyle::SP_DialogCloseButton));
   connect(actClose, &QAction::triggered, this, &QWidget::close);

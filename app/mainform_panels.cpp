@@ -12,6 +12,8 @@ namespace vrl {
 
 bool Tmainform::CoverShown() const { return !img_cover->isHidden(); }
 
+std::string Tmainform::CoverFile() const { return CoverShown() ? CoverPath() : std::string(); }
+
 QLabel* Tmainform::InfoLabel(const char* name) const { return findChild<QLabel*>(QString::fromLatin1(name)); }
 
 void Tmainform::ShowTrackInfo(const TrackRef& track) {
@@ -46,7 +48,7 @@ void Tmainform::ShowTrackInfo(const TrackRef& track) {
   }
 
   const std::string title = track->Artist() + " - " + track->Title();
-  if (Tfrm_PlaylistForm* frame = FrameOf(PlayingTab))
+  if (Tfrm_PlaylistForm* frame = FrameOf(player_->PlayingTab()))
     statusPanel1_->setText(QString::fromStdString(" " + frame->PositionText() + " " + title));
   else
     statusPanel1_->setText(QString::fromStdString("  " + title));

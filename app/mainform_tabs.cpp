@@ -13,7 +13,6 @@
 
 #include "app/mainform.h"
 #include "app/tab_bar.h"
-#include "audio/vrl_bass_fader.h"
 #include "platform/files/vrl_files.h"
 #include "playlist/frm_playlist.h"
 #include "playlist_files/vrl_tabset_saver.h"
@@ -38,9 +37,9 @@ std::string PageName(QWidget* page) { return page ? page->objectName().toStdStri
 
 std::string Tmainform::NewTab(const std::string& name, bool focus) {
   do {
-    ++TabCounter;
-  } while (FrameOf("tab" + std::to_string(TabCounter)));
-  const int n = TabCounter;
+    ++tabCounter_;
+  } while (FrameOf("tab" + std::to_string(tabCounter_)));
+  const int n = tabCounter_;
   const std::string pageName = "tab" + std::to_string(n);
 
   auto* page = new QWidget(tab_Playlist);
@@ -49,57 +48,56 @@ std::string Tmainform::NewTab(const std::string& name, bool focus) {
   if (name == "Playlist") caption = QString::asprintf("Playlist%.2d", n);
 
   TPlaylistLook look;
-  look.DetailView = Settings.PDetailView;
-  look.RowHeight = Settings.PRowHeight;
-  look.DetailHeight = Settings.PDetailHeight;
-  look.BackColor = ColorOf(Settings.PBackColorValue);
-  look.DetailColor = ColorOf(Settings.PDetailColorFValue);
-  look.TrackColor = ColorOf(Settings.PTrackColorFValue);
+  look.DetailView = settings_.PDetailView;
+  look.RowHeight = settings_.PRowHeight;
+  look.DetailHeight = settings_.PDetailHeight;
+  look.BackColor = ColorOf(settings_.PBackColorValue);
+  look.DetailColor = ColorOf(settings_.PDetailColorFValue);
+  look.TrackColor = ColorOf(settings_.PTrackColorFValue);
   auto* frame = new Tfrm_PlaylistForm(look, page);
   frame->setObjectName(QString::fromStdString("Tfrm_PlaylistForm" + pageName));
   auto* fill = new QVBoxLayout(page);
   fill->setContentsMargins(0, 0, 0, 0);
   fill->addWidget(frame);
-  frame->SetPlayMode(Settings.Playmode);
+  frame->SetPlayMode(player_->PlayMode());
+  connect(frame, &Tfrm_PlaylistForm::RowsEdited, player_.get(), [this, pageName] { player_->RowsChanged(pageName); });
   frame->OnPlayRequest = [this](Tfrm_PlaylistForm& f, const TrackRef& t, int32_t row) { return OnPlayRequest(f, t, row); };
   frame->OnSelectRequest = [this](Tfrm_PlaylistForm& f, const TrackRef& t, int32_t row) { return OnSelectRequest(f, t, row); };
 
-  tabsChanging_ = true;
-  tab_Playlist->addTab(page, caption);
-  tabsChanging_ = false;
+  {
+    TTabsChanging changing(*this);
+    tab_Playlist->addTab(page, caption);
+  }
 
   if (n == 1) {
-    SetPlayingTab(pageName);
-    SelectedTab = pageName;
+    player_->SetPlayingTab(pageName);
+    selectedTab_ = pageName;
     EdtRenameTab->setText(tab_Playlist->tabText(tab_Playlist->currentIndex()));
   }
   if (focus) {
-    tabsChanging_ = true;
-    tab_Playlist->setCurrentIndex(tab_Playlist->count() - 1);
-    tabsChanging_ = false;
-    SelectedTab = pageName;
+    ActivatePage(tab_Playlist->count() - 1);
+    selectedTab_ = pageName;
     EdtRenameTab->setText(caption);
   }
   FocusPlaylist();
   return pageName;
 }
 
+void Tmainform::ActivatePage(int index) {
+  TTabsChanging changing(*this);
+  tab_Playlist->setCurrentIndex(index);
+}
+
 void Tmainform::CloseSelectedTab() {
-  if (PlayingTab == SelectedTab) {
-    PlayingTab.clear();
-    engine_->SetNextFile({});
-  }
+  player_->TabClosing(selectedTab_);
   if (QWidget* page = tab_Playlist->currentWidget()) {
-    tabsChanging_ = true;
+    TTabsChanging changing(*this);
     delete page;
-    tabsChanging_ = false;
-    --TabCounter;
+    --tabCounter_;
   }
   if (tab_Playlist->count() > 0) {
-    tabsChanging_ = true;
-    tab_Playlist->setCurrentIndex(tab_Playlist->count() - 1);
-    tabsChanging_ = false;
-    SelectedTab = PageName(tab_Playlist->currentWidget());
+    ActivatePage(tab_Playlist->count() - 1);
+    selectedTab_ = PageName(tab_Playlist->currentWidget());
   }
 }
 
@@ -112,33 +110,31 @@ void Tmainform::CloseAllTabs() {
 void Tmainform::CloseTabAt(int index) {
   QWidget* page = tab_Playlist->widget(index);
   if (!page) return;
-  if (PageName(page) == PlayingTab) {
-    PlayingTab.clear();
-    engine_->SetNextFile({});
-  }
+  player_->TabClosing(PageName(page));
   const int active = tab_Playlist->currentIndex();
-  tabsChanging_ = true;
-  if (index != active) {
-    QWidget* keep = tab_Playlist->currentWidget();
-    delete page;
-    tab_Playlist->setCurrentWidget(keep);
-  } else {
-    delete page;
-    // The tab after it, or the first when it was the last.
-    tab_Playlist->setCurrentIndex(index < tab_Playlist->count() ? index : 0);
+  {
+    TTabsChanging changing(*this);
+    if (index != active) {
+      QWidget* keep = tab_Playlist->currentWidget();
+      delete page;
+      tab_Playlist->setCurrentWidget(keep);
+    } else {
+      delete page;
+      // The tab after it, or the first when it was the last.
+      tab_Playlist->setCurrentIndex(index < tab_Playlist->count() ? index : 0);
+    }
   }
-  tabsChanging_ = false;
-  if (QWidget* current = tab_Playlist->currentWidget()) SelectedTab = PageName(current);
+  if (QWidget* current = tab_Playlist->currentWidget()) selectedTab_ = PageName(current);
 }
 
 void Tmainform::TabChanged() {
   QWidget* page = tab_Playlist->currentWidget();
   if (!page) return;
-  SelectedTab = PageName(page);
+  selectedTab_ = PageName(page);
   EdtRenameTab->setText(tab_Playlist->tabText(tab_Playlist->currentIndex()));
-  if (Tfrm_PlaylistForm* frame = FrameOf(SelectedTab)) {
+  if (Tfrm_PlaylistForm* frame = FrameOf(selectedTab_)) {
     frame->Relayout();
-    if (SelectedTab != PlayingTab) frame->SetPlaying(false);
+    if (selectedTab_ != player_->PlayingTab()) frame->SetPlaying(false);
   }
 }
 
@@ -149,33 +145,16 @@ void Tmainform::RenameActiveTab() {
   EdtRenameTab->setText(tab_Playlist->tabText(index));
 }
 
-void Tmainform::PlaySelectedTab() {
-  if (PlayState != psStopped && PlayingTab == SelectedTab) return;
-  Tfrm_PlaylistForm* frame = FrameOf(SelectedTab);
-  if (!frame || frame->RowCount() == 0) return;
-  SetPlayingTab(SelectedTab);
-  frame->First();
-  PlayState = psStopped;
-  ShowTrack(frame->CurrentTrack());
-  DoPlay();
-}
+void Tmainform::PlaySelectedTab() { player_->PlayTab(selectedTab_); }
 
-void Tmainform::PlayTrackOfSelectedTab(int32_t row) {
-  Tfrm_PlaylistForm* frame = FrameOf(SelectedTab);
-  if (!frame || frame->RowCount() == 0) return;
-  SetPlayingTab(SelectedTab);
-  frame->SetCurrent(row);
-  PlayState = psStopped;
-  ShowTrack(frame->CurrentTrack());
-  DoPlay();
-}
+void Tmainform::PlayTrackOfSelectedTab(int32_t row) { player_->PlayRow(selectedTab_, row < 0 ? 0 : row); }
 
 void Tmainform::LoadTabset(const std::string& path) {
   Tvrl_tabset_saver reader(path);
   reader.LoadTabs();
   for (size_t i = 0; i < reader.TabCount(); ++i) {
     const Ttab& tab = reader.Tab(i);
-    const std::string name = NewTab(tab.Name(), Settings.SetFocusOnTabTabset);
+    const std::string name = NewTab(tab.Name(), settings_.SetFocusOnTabTabset);
     if (Tfrm_PlaylistForm* frame = FrameOf(name)) frame->AddTracks(tab.Tracks());
   }
 }
@@ -215,13 +194,11 @@ void Tmainform::BuildTabListMenu() {
       bold.setBold(true);
       entry->setFont(bold);
     }
-    if (PageName(tab_Playlist->widget(i)) == PlayingTab) entry->setIcon(PlayingIcon());
+    if (PageName(tab_Playlist->widget(i)) == player_->PlayingTab()) entry->setIcon(PlayingIcon());
     QWidget* page = tab_Playlist->widget(i);
     connect(entry, &QAction::triggered, this, [this, page = QPointer<QWidget>(page)] {
       if (!page) return;
-      tabsChanging_ = true;
-      tab_Playlist->setCurrentWidget(page);
-      tabsChanging_ = false;
+      ActivatePage(tab_Playlist->indexOf(page));
       TabChanged();
     });
   }
@@ -232,7 +209,7 @@ void Tmainform::BuildTrayPlaylistsMenu() {
   for (int i = 0; i < tab_Playlist->count(); ++i) {
     QMenu* entry = Playlists1->addMenu(tab_Playlist->tabText(i));
     entry->setObjectName(QStringLiteral("TrayTab%1").arg(i));
-    if (PageName(tab_Playlist->widget(i)) == PlayingTab) entry->setIcon(PlayingIcon());
+    if (PageName(tab_Playlist->widget(i)) == player_->PlayingTab()) entry->setIcon(PlayingIcon());
   }
   Playlists1->setEnabled(tab_Playlist->count() > 0);
 }
@@ -254,11 +231,9 @@ void Tmainform::BuildTrayTrackMenus() {
       QAction* item = entry->addAction(QString::fromStdString(caption));
       const int number = row + kRowsPerTab * i;
       item->setData(number);
-      if (pageName == PlayingTab && row == frame->GetCurrentIndex()) item->setIcon(PlayingIcon());
+      if (pageName == player_->PlayingTab() && row == frame->GetCurrentIndex()) item->setIcon(PlayingIcon());
       connect(item, &QAction::triggered, this, [this, number] {
-        tabsChanging_ = true;
-        tab_Playlist->setCurrentIndex(number / kRowsPerTab);
-        tabsChanging_ = false;
+        ActivatePage(number / kRowsPerTab);
         TabChanged();
         PlayTrackOfSelectedTab(number % kRowsPerTab);
       });

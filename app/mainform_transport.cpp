@@ -11,8 +11,6 @@
 
 #include "app/clickable_label.h"
 #include "app/mainform.h"
-#include "audio/vrl_bass_fader.h"
-#include "platform/files/vrl_files.h"
 #include "playlist/frm_playlist.h"
 
 namespace vrl {
@@ -34,164 +32,79 @@ Tfrm_PlaylistForm* Tmainform::FrameOf(const std::string& tabName) const {
   return findChild<Tfrm_PlaylistForm*>(QString::fromStdString("Tfrm_PlaylistForm" + tabName));
 }
 
-void Tmainform::SetPlayingTab(const std::string& name) {
-  if (PlayingTab != name) PlayingTab = name;
+Tvrl_playlist_rows* Tmainform::RowsOf(const std::string& tab) const {
+  Tfrm_PlaylistForm* frame = FrameOf(tab);
+  return frame ? &frame->Rows() : nullptr;
 }
 
-void Tmainform::ShowTrack(const TrackRef& track) {
-  if (!track || !FileExists(track->FileName())) return;
+int Tmainform::TabCount() const { return tab_Playlist->count(); }
+
+std::string Tmainform::ActiveTabName() const {
+  QWidget* page = tab_Playlist->currentWidget();
+  return page ? page->objectName().toStdString() : std::string();
+}
+
+// The window shows what the player announces; a remote's change of volume
+// moves the bar as the user's would.
+void Tmainform::ConnectPlayer() {
+  connect(player_.get(), &TPlayer::TrackShown, this, [this](const TrackRef& track) { DisplayTrack(track); });
+  connect(player_.get(), &TPlayer::StateChanged, this, [this](int32_t state) { PlayerStateChanged(state); });
+  connect(player_.get(), &TPlayer::VolumeChanged, this, [this](int volume) { ShowVolume(volume); });
+  connect(player_.get(), &TPlayer::MuteChanged, this, [this](bool muted) { ShowMute(muted); });
+  connect(player_.get(), &TPlayer::PlayModeChanged, this, [this](int32_t mode) {
+    settings_.Playmode = mode;
+    CheckModeItems(mode);
+    ApplyPlayMode(mode);
+  });
+  connect(player_.get(), &TPlayer::PositionJumped, this, [this](int32_t ms) {
+    if (!seeking_) trackbar1->setValue(ms / 1000);
+  });
+}
+
+void Tmainform::PlayerStateChanged(int32_t state) {
+  if (state == psStopped) trackbar1->setValue(0);
+}
+
+void Tmainform::ShowVolume(int volume) {
+  if (barVolume->value() != volume) barVolume->setValue(volume);
+}
+
+void Tmainform::ShowMute(bool muted) {
+  img_sound->setVisible(!muted);
+  img_soundOff->setVisible(muted);
+}
+
+void Tmainform::ShowTrack(const TrackRef& track) { player_->ShowTrack(track); }
+
+void Tmainform::DisplayTrack(const TrackRef& track) {
   ShowTrackInfo(track);
-  LengthText = track->DurationText();
-  ElapsedText = "00:00:00";
-  ShowTimes(LengthText, ElapsedText);
-  RefreshNextFile();
+  lengthText_ = track->DurationText();
+  elapsedText_ = "00:00:00";
+  ShowTimes(lengthText_, elapsedText_);
 }
 
-void Tmainform::DoPlay() {
-  Tfrm_PlaylistForm* frame = FrameOf(PlayingTab);
-  if (!frame) return;
-  PlayingTrack = frame->CurrentTrack();
-  if (!PlayingTrack) {
-    DoStop();
-    return;
-  }
-  if (PlayState == psStopped) {
-    if (engine_->Open(PlayingTrack->FileName(), 0, true, PlayRangeOf(*PlayingTrack))) {
-      PlayState = psPlaying;
-      UpdatePlayingMark();
-    } else {
-      SkipUnplayable(*frame, 1);
-    }
-  } else if (PlayState == psPaused) {
-    DoPause();
-  }
-}
-
-// The file the engine was asked for cannot be played: it counts as ended at
-// once, so the play order moves on until a file plays. As many failures in a
-// row as the list has rows end playback as the end of the list does, so a
-// list of unplayable files never loops, whatever the mode.
-void Tmainform::SkipUnplayable(Tfrm_PlaylistForm& frame, int failures) {
-  for (;; ++failures) {
-    const int32_t before = frame.Rows().PlayPosition();
-    if (failures >= frame.RowCount() || frame.Rows().PlayMode() == pmRepeatOne) break;
-    frame.Next();
-    if (frame.Rows().PlayPosition() == before) break;  // end of the order
-    PlayingTrack = frame.CurrentTrack();
-    if (!PlayingTrack) break;
-    ShowTrack(PlayingTrack);
-    if (engine_->Open(PlayingTrack->FileName(), 0, true, PlayRangeOf(*PlayingTrack))) {
-      PlayState = psPlaying;
-      UpdatePlayingMark();
-      return;
-    }
-  }
-  OnPlaylistEnd();
-}
+void Tmainform::DoPlay() { player_->Play(); }
 
 void Tmainform::DoStop() {
-  if (engine_->GetStatus() > 0) engine_->Stop(0);
+  player_->Stop();
   trackbar1->setValue(0);
-  PlayState = psStopped;
-  UpdatePlayingMark();
 }
 
-void Tmainform::DoPause() {
-  engine_->TogglePause();
-  PlayState = engine_->GetStatus();
-}
+void Tmainform::DoPause() { player_->Pause(); }
 
-void Tmainform::BtnPreviousClick() {
-  Tfrm_PlaylistForm* frame = FrameOf(PlayingTab);
-  if (!frame) return;
-  if (PlayState == psPlaying && engine_->GetPosition() > 2000 && PlayingTrack) {
-    engine_->Open(PlayingTrack->FileName(), 0, true, PlayRangeOf(*PlayingTrack));
-    return;
-  }
-  frame->Previous();
-  ShowTrack(frame->CurrentTrack());
-  if (PlayState == psPlaying) {
-    PlayState = psStopped;
-    DoPlay();
-  }
-}
+void Tmainform::BtnPreviousClick() { player_->Previous(); }
 
-void Tmainform::BtnNextClick() {
-  Tfrm_PlaylistForm* frame = FrameOf(PlayingTab);
-  if (!frame) return;
-  frame->Next();
-  ShowTrack(frame->CurrentTrack());
-  if (PlayState == psPlaying) {
-    PlayState = psStopped;
-    DoPlay();
-  }
-}
-
-void Tmainform::RefreshNextFile() {
-  Tfrm_PlaylistForm* frame = FrameOf(PlayingTab);
-  if (!frame) return;
-  const TrackRef next = frame->PeekNext();
-  engine_->SetNextFile(next ? next->FileName() : std::string(), next ? PlayRangeOf(*next) : TPlayRange{});
-}
-
-void Tmainform::UpdatePlayingMark() {
-  Tfrm_PlaylistForm* frame = FrameOf(PlayingTab);
-  if (!frame) {
-    PlayingTab.clear();
-    return;
-  }
-  frame->SetPlaying(PlayState == psPlaying || PlayState == psPaused);
-}
+void Tmainform::BtnNextClick() { player_->Next(); }
 
 bool Tmainform::OnPlayRequest(Tfrm_PlaylistForm&, const TrackRef& track, int32_t) {
-  if (QWidget* page = tab_Playlist->currentWidget()) SetPlayingTab(page->objectName().toStdString());
-  ShowTrack(track);
-  PlayState = psStopped;
-  DoPlay();
-  return true;
+  return player_->PlayRequest(ActiveTabName(), track);
 }
 
 bool Tmainform::OnSelectRequest(Tfrm_PlaylistForm&, const TrackRef& track, int32_t) {
-  if (PlayState != psStopped) return false;
-  if (QWidget* page = tab_Playlist->currentWidget()) SetPlayingTab(page->objectName().toStdString());
-  ShowTrack(track);
-  return true;
+  return player_->SelectRequest(ActiveTabName(), track);
 }
 
-void Tmainform::OnTrackAdvanced() {
-  Tfrm_PlaylistForm* frame = FrameOf(PlayingTab);
-  if (!frame) return;
-  frame->Next();
-  PlayingTrack = frame->CurrentTrack();
-  if (!PlayingTrack) {
-    DoStop();
-    return;
-  }
-  ShowTrack(PlayingTrack);
-  // The engine started the next file, or tried to: one it could not open
-  // plays nothing and is passed over.
-  if (engine_->GetStatus() == 0) {
-    PlayState = psStopped;
-    SkipUnplayable(*frame, 1);
-    return;
-  }
-  UpdatePlayingMark();
-}
-
-void Tmainform::OnPlaylistEnd() {
-  DoStop();
-  if (Tfrm_PlaylistForm* frame = FrameOf(PlayingTab)) {
-    frame->First();
-    ShowTrack(frame->CurrentTrack());
-  }
-}
-
-void Tmainform::SetPlayMode(int32_t mode) {
-  Settings.Playmode = mode;
-  CheckModeItems(mode);
-  ApplyPlayMode(mode);
-  RefreshNextFile();
-}
+void Tmainform::SetPlayMode(int32_t mode) { player_->SetPlayMode(mode); }
 
 void Tmainform::CheckModeItems(int32_t mode) {
   for (int m = 0; m < 4; ++m) {
@@ -207,49 +120,40 @@ void Tmainform::ApplyPlayMode(int32_t mode) {
   }
 }
 
-void Tmainform::barVolumeChange(int value) {
-  engine_->SetVolume(static_cast<uint32_t>(value));
-  img_soundOff->hide();
-  img_sound->show();
-  Muted = false;
-}
+void Tmainform::barVolumeChange(int value) { player_->SetVolume(value); }
 
-void Tmainform::img_soundClick() {
-  Muted = !Muted;
-  engine_->SetVolume(Muted ? 0u : static_cast<uint32_t>(barVolume->value()));
-  img_sound->setVisible(!Muted);
-  img_soundOff->setVisible(Muted);
-}
+void Tmainform::img_soundClick() { player_->SetMuted(!player_->Muted()); }
 
 void Tmainform::trackbar1Change(int value) {
-  if (PlayState <= psStopped) return;
-  ElapsedText = SecondsToClock(value);
-  ShowTimes(LengthText, ElapsedText);
+  if (player_->PlayState() <= psStopped) return;
+  elapsedText_ = SecondsToClock(value);
+  ShowTimes(lengthText_, elapsedText_);
 }
 
 void Tmainform::trackbar1Changed() {
-  if (Seeking) engine_->SetPosition(trackbar1->value() * 1000);
-  Seeking = false;
+  if (seeking_) player_->SeekTo(trackbar1->value() * 1000);
+  seeking_ = false;
 }
 
 void Tmainform::SeekWithMouse(int seconds) {
-  Seeking = true;
+  seeking_ = true;
   trackbar1->setValue(seconds);
   trackbar1Changed();
 }
 
 void Tmainform::ShowTimes(const std::string& length, const std::string& position) {
-  if (!PlayingTrack) return;
+  const TrackRef& playing = player_->PlayingTrack();
+  if (!playing) return;
   const std::string times = "Länge: " + length + "   Position: " + position;
   statusPanel0_->setText(QString::fromStdString("  " + times));
-  TrayHint = QString::fromStdString(PlayingTrack->Artist() + " - " + PlayingTrack->Title() + "\r\n" + times);
-  TrayIcon->setToolTip(TrayHint);
+  trayHint_ = QString::fromStdString(playing->Artist() + " - " + playing->Title() + "\r\n" + times);
+  TrayIcon->setToolTip(trayHint_);
 }
 
 QString Tmainform::StatusText(int panel) const { return (panel == 0 ? statusPanel0_ : statusPanel1_)->text(); }
 
 void Tmainform::FocusPlaylist() {
-  if (Tfrm_PlaylistForm* frame = FrameOf(SelectedTab))
+  if (Tfrm_PlaylistForm* frame = FrameOf(selectedTab_))
     frame->listbox1()->setFocus();
   else
     tab_Playlist->setFocus();
@@ -257,16 +161,9 @@ void Tmainform::FocusPlaylist() {
 
 void Tmainform::DisplaytimerTimer() {
   // A pending start waits for the playing tab and for the files being read.
-  if (StartPending && !AdditionPending()) {
-    if (Tfrm_PlaylistForm* frame = FrameOf(PlayingTab)) {
-      frame->First();
-      ShowTrack(frame->CurrentTrack());
-      DoPlay();
-      StartPending = false;
-    }
-  }
-  trackbar1->setMaximum(engine_->GetLength() / 1000);
-  if (!Seeking && PlayState > psStopped) trackbar1->setValue(engine_->GetPosition() / 1000);
+  if (player_->StartPending() && !AdditionPending()) player_->RunPendingStart();
+  trackbar1->setMaximum(player_->Length() / 1000);
+  if (!seeking_ && player_->PlayState() > psStopped) trackbar1->setValue(player_->Position() / 1000);
 }
 
 }  // namespace vrl

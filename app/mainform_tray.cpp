@@ -51,10 +51,6 @@ void Tmainform::BuildTray() {
     }
   }
 
-  actSettings->setEnabled(true);
-  connect(actSettings, &QAction::triggered, this, [this] { Properties1Click(); });
-  actMinimizeToTray->setEnabled(true);
-  connect(actMinimizeToTray, &QAction::triggered, this, [this] { JvCaptionButton1Click(); });
   if (GetWindowsVersion() != "WinVista") {
     auto* button = new QToolButton(menuBar());
     button->setObjectName(QStringLiteral("JvCaptionButton1"));
@@ -74,11 +70,11 @@ void Tmainform::JvCaptionButton1Click() {
   }
   TrayIcon->show();
   hide();
-  HiddenInTray = true;
+  hiddenInTray_ = true;
 }
 
 void Tmainform::RestoreFromTray() {
-  HiddenInTray = false;
+  hiddenInTray_ = false;
   showNormal();
   raise();
   activateWindow();
@@ -86,17 +82,19 @@ void Tmainform::RestoreFromTray() {
 }
 
 void Tmainform::Properties1Click() {
-  Tdlg_settingsForm dialog(Settings, ProgramFolder + "/decoder/dec_config.txt", this);
+  Tdlg_settingsForm dialog(settings_, programFolder_ + "/decoder/dec_config.txt", this);
+  Tbassfader& engine = player_->Engine();
   TTransitionChoice transition;
-  transition.Crossfade = engine_->OverlapMs() > 100;
-  if (transition.Crossfade) transition.OverlapMs = engine_->OverlapMs();
+  transition.Crossfade = engine.OverlapMs() > 100;
+  if (transition.Crossfade) transition.OverlapMs = engine.OverlapMs();
   dialog.SetTransition(transition);
   dialog.exec();
   // Applied whether or not anything changed; the window starts opaque.
-  setWindowOpacity(Settings.Transparency ? (Settings.TransparValue & 0xFF) / 255.0 : 1.0);
+  setWindowOpacity(settings_.Transparency ? (settings_.TransparValue & 0xFF) / 255.0 : 1.0);
+  player_->SetPlayHandedOver(settings_.AutoParamPlay);
   const TTransitionChoice chosen = dialog.Transition();
-  engine_->SetTransition(chosen.Crossfade ? chosen.OverlapMs : 0, true, true);
-  RefreshNextFile();
+  engine.SetTransition(chosen.Crossfade ? chosen.OverlapMs : 0, true, true);
+  player_->RefreshNextFile();
 }
 
 }  // namespace vrl

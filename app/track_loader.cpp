@@ -80,7 +80,11 @@ void TTrackLoader::WorkerLoop() {
       if (quit_) return;
       job = std::move(pending_);
     }
-    TTrackArray tracks = ReadAll(*job, done_, cancel_);
+    TTrackArray tracks;
+    if (job->Work)
+      job->Work();
+    else
+      tracks = ReadAll(*job, done_, cancel_);
     if (cancel_) return;
     // Back to the window thread; dropped when the loader is gone by then.
     QMetaObject::invokeMethod(

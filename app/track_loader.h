@@ -1,6 +1,7 @@
 #pragma once
 // TTrackLoader: reads the files of playlist additions on a worker thread, so
-// the window stays responsive while thousands of files are read.
+// the window stays responsive while thousands of files are read; other slow
+// file-system work (planning a drop) runs there too, in the same queue.
 //
 // Jobs run one after the other, in the order they were queued. A job reads
 // its files in list order with a composer of its own (every tag kind on) and
@@ -46,6 +47,9 @@ class TTrackLoader : public QObject {
     // the new paths gives none.
     std::vector<std::string> Paths;
     TTrackArray Previous;
+    // Other work for the worker (planning a drop): run there instead of
+    // reading Paths; Finished then gets no tracks.
+    std::function<void()> Work;
     // Called once with the tracks, in path order (one per path for re-reads).
     std::function<void(TTrackArray tracks)> Finished;
     // Called on the window thread when the job starts reading.

@@ -5,6 +5,10 @@
 
 namespace vrl {
 
+void ShowErrorBox(QWidget* parent, const std::string& text) {
+  QMessageBox::warning(parent, QStringLiteral("Vorlamp"), QString::fromStdString(text));
+}
+
 TVorlampApplication::TVorlampApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // The name only: a display name set here would be appended (" — Vorlamp")
   // to every window title, and the titles are exactly what the windows set.
@@ -15,7 +19,7 @@ bool TVorlampApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    QMessageBox::warning(activeWindow(), QStringLiteral("Vorlamp"), QString::fromUtf8(e.what()));
+    ShowErrorBox(activeWindow(), e.what());
   }
   return false;
 }

@@ -4,8 +4,12 @@
 // the user: the text is shown in a message box and the program goes on.
 
 #include <QApplication>
+#include <string>
 
 namespace vrl {
+
+// The one way an error reaches the user: a warning box over parent.
+void ShowErrorBox(QWidget* parent, const std::string& text);
 
 class TVorlampApplication : public QApplication {
  public:

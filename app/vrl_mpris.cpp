@@ -1,6 +1,6 @@
 // The remote control on the session bus: two adaptors on one object, each
-// property read from the window when asked, and a watch that announces
-// changes the window made by itself (track advanced, the user's commands).
+// property read from the player when asked, and announcements driven by the
+// player's signals.
 
 #include "app/vrl_mpris.h"
 
@@ -11,19 +11,13 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFile>
-#include <QFileInfo>
-#include <QPointer>
-#include <QSlider>
 #include <QStringList>
-#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
 
-#include "app/mainform.h"
-#include "audio/vrl_bass_fader.h"
+#include "app/vrl_player.h"
 #include "platform/text/vrl_text.h"
-#include "playlist/frm_playlist.h"
 
 namespace vrl {
 
@@ -103,13 +97,12 @@ class TMprisRoot : public QDBusAbstractAdaptor {
   }
 
  public slots:
-  void Raise() { service_.window_.RestoreFromTray(); }
+  void Raise() {
+    if (service_.window_.Raise) service_.window_.Raise();
+  }
   // Later, so that the caller gets its answer before the window goes.
   void Quit() {
-    QPointer<Tmainform> window(&service_.window_);
-    QTimer::singleShot(0, window, [window] {
-      if (window) window->close();
-    });
+    if (service_.window_.Quit) QTimer::singleShot(0, &service_, service_.window_.Quit);
   }
 
  private:
@@ -138,10 +131,10 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
 
  public:
   TMprisPlayer(QObject* object, TMprisService& service)
-      : QDBusAbstractAdaptor(object), service_(service), window_(service.window_) {}
+      : QDBusAbstractAdaptor(object), service_(service), player_(service.player_) {}
 
   QString PlaybackStatus() const {
-    switch (window_.PlayState) {
+    switch (player_.PlayState()) {
       case psPlaying:
       case psStalled:  // still playing, waiting for data
         return QStringLiteral("Playing");
@@ -153,7 +146,7 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
   }
 
   QString LoopStatus() const {
-    switch (window_.Settings.Playmode) {
+    switch (player_.PlayMode()) {
       case 2:
         return QStringLiteral("Playlist");
       case 3:
@@ -164,7 +157,7 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
   }
   // One mode serves both properties: a loop ends Random, and "None" ends only a loop.
   void SetLoopStatus(const QString& status) {
-    const int32_t mode = window_.Settings.Playmode;
+    const int32_t mode = player_.PlayMode();
     if (status == QLatin1String("Playlist"))
       SetMode(2);
     else if (status == QLatin1String("Track"))
@@ -173,11 +166,11 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
       SetMode(0);
   }
 
-  bool Shuffle() const { return window_.Settings.Playmode == 1; }
+  bool Shuffle() const { return player_.PlayMode() == 1; }
   void SetShuffle(bool on) {
     if (on)
       SetMode(1);
-    else if (window_.Settings.Playmode == 1)
+    else if (player_.PlayMode() == 1)
       SetMode(0);
   }
 
@@ -186,75 +179,60 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
 
   QVariantMap Metadata() const { return service_.Metadata(); }
 
-  double Volume() const { return window_.VolumeBar()->value() / 100.0; }
+  double Volume() const { return player_.Volume() / 100.0; }
   void SetVolume(double volume) {
     if (std::isnan(volume)) return;
     const double clamped = volume < 0.0 ? 0.0 : (volume > 1.0 ? 1.0 : volume);
-    window_.VolumeBar()->setValue(static_cast<int>(std::lround(clamped * 100.0)));
-    service_.Announce();
+    player_.SetVolume(static_cast<int>(std::lround(clamped * 100.0)));
   }
 
-  qlonglong Position() const {
-    if (window_.PlayState == psStopped) return 0;
-    return static_cast<qlonglong>(window_.Engine().GetPosition()) * 1000;
-  }
+  qlonglong Position() const { return static_cast<qlonglong>(player_.Position()) * 1000; }
 
-  bool CanGoNext() const { return PlayingFrameHasRows(); }
-  bool CanGoPrevious() const { return PlayingFrameHasRows(); }
+  bool CanGoNext() const { return player_.RowCount() > 0; }
+  bool CanGoPrevious() const { return player_.RowCount() > 0; }
   bool CanPlay() const { return service_.HasShownTrack(); }
   bool CanPause() const { return service_.HasShownTrack(); }
   bool CanSeek() const { return service_.CanSeek(); }
   bool CanControl() const { return true; }
 
  public slots:
-  void Next() {
-    Run([this] { window_.BtnNextClick(); });
-  }
-  void Previous() {
-    Run([this] { window_.BtnPreviousClick(); });
-  }
+  void Next() { player_.Next(); }
+  void Previous() { player_.Previous(); }
   void Pause() {
-    Run([this] {
-      if (window_.PlayState == psPlaying) window_.DoPause();
-    });
+    if (player_.PlayState() == psPlaying) player_.Pause();
   }
   void PlayPause() {
-    Run([this] {
-      if (window_.PlayState == psPlaying)
-        window_.DoPause();
-      else
-        window_.DoPlay();
-    });
+    if (player_.PlayState() == psPlaying)
+      player_.Pause();
+    else
+      player_.Play();
   }
-  void Stop() {
-    Run([this] { window_.DoStop(); });
-  }
+  void Stop() { player_.Stop(); }
   void Play() {
-    Run([this] {
-      if (window_.PlayState != psPlaying) window_.DoPlay();
-    });
+    if (player_.PlayState() != psPlaying) player_.Play();
   }
 
   // Relative, in microseconds; beyond the end counts as Next.
   void Seek(qlonglong offset) {
     if (!service_.CanSeek()) return;
     const int64_t length = service_.LengthMs();
-    int64_t target = static_cast<int64_t>(window_.Engine().GetPosition()) + offset / 1000;
+    int64_t target = static_cast<int64_t>(player_.Position()) + offset / 1000;
     if (target < 0) target = 0;
     if (target > length) {
       Next();
       return;
     }
-    SeekTo(target);
+    player_.SeekTo(static_cast<int32_t>(target));
   }
 
   // Absolute, in microseconds; only for the track named, and only within it.
   void SetPosition(const QDBusObjectPath& trackId, qlonglong position) {
     if (!service_.CanSeek() || trackId.path() != service_.TrackId()) return;
     if (position < 0 || position / 1000 > service_.LengthMs()) return;
-    SeekTo(position / 1000);
+    player_.SeekTo(static_cast<int32_t>(position / 1000));
   }
 
+  // A file that exists, or a stream address, opens as a hand-over does.
   void OpenUri(const QString& uri) {
     std::string name;
     const QUrl url(uri);
@@ -267,80 +245,29 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
     }
     if (name.empty()) return;  // a scheme the player cannot open
     if (!IsStreamAddress(uri) && !QFile::exists(QFile::decodeName(QByteArray::fromStdString(name)))) return;
-
-    // A playlist opens in a tab of its own and plays once its rows are read.
-    const QString ext = QFileInfo(QFile::decodeName(QByteArray::fromStdString(name))).suffix().toUpper();
-    if (!IsStreamAddress(uri) &&
-        (ext == QLatin1String("PLS") || ext == QLatin1String("M3U") || ext == QLatin1String("WPL"))) {
-      window_.OpenPlaylistFile(name);
-      const std::string tab = window_.SelectedTab;
-      Tmainform* window = &window_;
-      QPointer<TMprisService> service(&service_);
-      window_.AfterAdditions([window, service, tab] {
-        if (window->SelectedTab == tab) window->PlaySelectedTab();
-        if (service) service->Announce();
-      });
-      return;
-    }
-
-    if (window_.Tabs()->count() == 0) window_.NewTab("Playlist", true);
-    const std::string tab = window_.SelectedTab;
-    QPointer<Tfrm_PlaylistForm> frame = window_.FrameOf(tab);
-    if (!frame) return;
-    const int32_t before = frame->RowCount();
-    QPointer<TMprisService> service(&service_);
-    Tmainform* window = &window_;
-    window_.AddPaths({name}, tab, [window, service, frame, tab, before] {
-      if (!frame || frame->RowCount() <= before) return;
-      window->SetPlayingTab(tab);
-      frame->Last();
-      window->ShowTrack(frame->CurrentTrack());
-      if (window->Settings.AutoParamPlay) {
-        window->PlayState = psStopped;
-        window->DoPlay();
-        window->UpdatePlayingMark();
-      }
-      if (service) service->Announce();
-    });
+    player_.Open({name}, TOpenHow::HandOver);
   }
 
  signals:
   void Seeked(qlonglong Position);
 
  private:
-  template <typename F>
-  void Run(F command) {
-    command();
-    service_.Announce();
-  }
-
   void SetMode(int32_t mode) {
-    if (mode != window_.Settings.Playmode) window_.SetPlayMode(mode);
-    service_.Announce();
-  }
-
-  void SeekTo(int64_t ms) {
-    window_.Engine().SetPosition(static_cast<int32_t>(ms));
-    emit Seeked(static_cast<qlonglong>(ms) * 1000);
-    service_.Announce();
-  }
-
-  bool PlayingFrameHasRows() const {
-    Tfrm_PlaylistForm* frame = window_.FrameOf(window_.PlayingTab);
-    return frame && frame->RowCount() > 0;
+    if (mode != player_.PlayMode()) player_.SetPlayMode(mode);
   }
 
   TMprisService& service_;
-  Tmainform& window_;
+  TPlayer& player_;
 };
 
-TMprisService::TMprisService(Tmainform& window) : QObject(nullptr), window_(window) {
+TMprisService::TMprisService(TPlayer& player, TMprisWindow window)
+    : QObject(nullptr), player_(player), window_(std::move(window)) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
 
   object_ = new QObject(this);
   new TMprisRoot(object_, *this);
-  player_ = new TMprisPlayer(object_, *this);
+  adaptor_ = new TMprisPlayer(object_, *this);
   if (!bus.registerObject(QLatin1String(kObjectPath), object_, QDBusConnection::ExportAdaptors)) return;
 
   // A second player on the same bus (a test instance beside the user's)
@@ -355,11 +282,35 @@ TMprisService::TMprisService(Tmainform& window) : QObject(nullptr), window_(wind
   }
   serviceName_ = name;
   announced_ = PlayerProperties();
+  Follow();
+}
 
-  watch_ = new QTimer(this);
-  watch_->setInterval(200);
-  connect(watch_, &QTimer::timeout, this, &TMprisService::Announce);
-  watch_->start();
+void TMprisService::Follow() {
+  auto changed = [this] { Changed(); };
+  connect(&player_, &TPlayer::StateChanged, this, changed);
+  connect(&player_, &TPlayer::TrackShown, this, changed);
+  connect(&player_, &TPlayer::VolumeChanged, this, changed);
+  connect(&player_, &TPlayer::MuteChanged, this, changed);
+  connect(&player_, &TPlayer::PlayModeChanged, this, changed);
+  connect(&player_, &TPlayer::PlayingTabChanged, this, changed);
+  connect(&player_, &TPlayer::RowsOfTabChanged, this, changed);
+  // Clients compute the position from the rate; a jump is told at once.
+  connect(&player_, &TPlayer::PositionJumped, this, [this](int32_t ms) {
+    emit adaptor_->Seeked(static_cast<qlonglong>(ms) * 1000);
+    Changed();
+  });
+}
+
+void TMprisService::Changed() {
+  if (scheduled_ || serviceName_.isEmpty()) return;
+  scheduled_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        scheduled_ = false;
+        Announce();
+      },
+      Qt::QueuedConnection);
 }
 
 TMprisService::~TMprisService() {
@@ -387,36 +338,30 @@ QString TMprisService::TrackIdOf(const std::string& tabName, int32_t row) {
   return QString::fromStdString(path);
 }
 
-bool TMprisService::HasShownTrack() const {
-  Tfrm_PlaylistForm* frame = window_.FrameOf(window_.PlayingTab);
-  return frame && frame->CurrentTrack();
-}
+bool TMprisService::HasShownTrack() const { return player_.CurrentTrack() != nullptr; }
 
-bool TMprisService::CanSeek() const { return window_.PlayState != psStopped && window_.Engine().GetLength() > 0; }
+bool TMprisService::CanSeek() const { return player_.PlayState() != psStopped && player_.Length() > 0; }
 
 int64_t TMprisService::LengthMs() const {
-  Tfrm_PlaylistForm* frame = window_.FrameOf(window_.PlayingTab);
-  const TrackRef track = frame ? frame->CurrentTrack() : TrackRef();
+  const TrackRef track = player_.CurrentTrack();
   if (!track) return 0;
   // While the shown track plays, the engine knows its length to the millisecond.
-  if (window_.PlayState != psStopped && window_.PlayingTrack == track) {
-    const int32_t length = window_.Engine().GetLength();
+  if (player_.PlayState() != psStopped && player_.PlayingTrack() == track) {
+    const int32_t length = player_.Length();
     if (length > 0) return length;
   }
   return static_cast<int64_t>(track->Duration() < 0 ? 0 : track->Duration()) * 1000;
 }
 
 QString TMprisService::TrackId() const {
-  Tfrm_PlaylistForm* frame = window_.FrameOf(window_.PlayingTab);
-  if (!frame || !frame->CurrentTrack()) return QLatin1String(kNoTrack);
-  return TrackIdOf(window_.PlayingTab, frame->GetCurrentIndex());
+  if (!player_.CurrentTrack()) return QLatin1String(kNoTrack);
+  return TrackIdOf(player_.PlayingTab(), player_.CurrentRow());
 }
 
 QVariantMap TMprisService::Metadata() const {
   QVariantMap map;
   map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId())));
-  Tfrm_PlaylistForm* frame = window_.FrameOf(window_.PlayingTab);
-  const TrackRef track = frame ? frame->CurrentTrack() : TrackRef();
+  const TrackRef track = player_.CurrentTrack();
   if (!track) return map;
 
   map.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(LengthMs()) * 1000);
@@ -430,25 +375,25 @@ QVariantMap TMprisService::Metadata() const {
   if (track->TrackNumber() > 0) map.insert(QStringLiteral("xesam:trackNumber"), static_cast<int>(track->TrackNumber()));
   map.insert(QStringLiteral("xesam:url"), UrlOf(track->FileName()));
   // The window keeps the shown picture as a file only while it shows one.
-  const std::string cover = window_.CoverPath();
-  if (window_.CoverShown() && QFile::exists(QFile::decodeName(QByteArray::fromStdString(cover))))
+  const std::string cover = window_.CoverFile ? window_.CoverFile() : std::string();
+  if (!cover.empty() && QFile::exists(QFile::decodeName(QByteArray::fromStdString(cover))))
     map.insert(QStringLiteral("mpris:artUrl"), UrlOf(cover));
   return map;
 }
 
 QVariantMap TMprisService::PlayerProperties() const {
   QVariantMap map;
-  if (!player_) return map;
-  map.insert(QStringLiteral("PlaybackStatus"), player_->PlaybackStatus());
-  map.insert(QStringLiteral("LoopStatus"), player_->LoopStatus());
-  map.insert(QStringLiteral("Shuffle"), player_->Shuffle());
+  if (!adaptor_) return map;
+  map.insert(QStringLiteral("PlaybackStatus"), adaptor_->PlaybackStatus());
+  map.insert(QStringLiteral("LoopStatus"), adaptor_->LoopStatus());
+  map.insert(QStringLiteral("Shuffle"), adaptor_->Shuffle());
   map.insert(QStringLiteral("Metadata"), Metadata());
-  map.insert(QStringLiteral("Volume"), player_->Volume());
-  map.insert(QStringLiteral("CanGoNext"), player_->CanGoNext());
-  map.insert(QStringLiteral("CanGoPrevious"), player_->CanGoPrevious());
-  map.insert(QStringLiteral("CanPlay"), player_->CanPlay());
-  map.insert(QStringLiteral("CanPause"), player_->CanPause());
-  map.insert(QStringLiteral("CanSeek"), player_->CanSeek());
+  map.insert(QStringLiteral("Volume"), adaptor_->Volume());
+  map.insert(QStringLiteral("CanGoNext"), adaptor_->CanGoNext());
+  map.insert(QStringLiteral("CanGoPrevious"), adaptor_->CanGoPrevious());
+  map.insert(QStringLiteral("CanPlay"), adaptor_->CanPlay());
+  map.insert(QStringLiteral("CanPause"), adaptor_->CanPause());
+  map.insert(QStringLiteral("CanSeek"), adaptor_->CanSeek());
   return map;
 }
 

@@ -5,19 +5,19 @@
 // /org/mpris/MediaPlayer2 with the interfaces org.mpris.MediaPlayer2 and
 // org.mpris.MediaPlayer2.Player.
 //
-// Every remote command runs the window's own handler, on the window thread:
-// Play, Stop, Next and Previous are the toolbar's commands, Pause only pauses
-// a playing track, PlayPause is Pause while playing and Play otherwise; seeks
-// go through the engine's position; LoopStatus and Shuffle read and set the
+// Every remote command is one of the player's (TPlayer), on the window
+// thread: Play, Stop, Next and Previous are the toolbar's commands, Pause
+// only pauses a playing track, PlayPause is Pause while playing and Play
+// otherwise; seeks are the player's; LoopStatus and Shuffle read and set the
 // one play mode (Repeat is "Playlist", Repeat One "Track", Random is Shuffle,
-// Default is neither); Volume is the volume bar's position / 100; OpenUri adds
-// a file path or address to the selected tab as a hand-over does.
+// Default is neither); Volume is the player's volume / 100, the volume bar's;
+// OpenUri opens a file path or address as a hand-over does.
 //
-// The service watches the window instead of being told: every 200 ms, and
-// right after each remote command, it compares the Player properties with
-// those it announced last and sends PropertiesChanged for the ones that
-// differ (Position excepted, as clients compute it). Seeked follows each seek
-// made through the service.
+// The service is told, not polling: every change the player announces
+// schedules one comparison of the Player properties with those announced
+// last, in the next turn of the event loop, and PropertiesChanged carries
+// the ones that differ (Position excepted, as clients compute it). Every
+// jump of the position, from whatever source, is sent as Seeked.
 //
 // Without a session bus, or when the bus refuses the object, the service
 // does nothing and the window works as before.
@@ -26,21 +26,29 @@
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
+#include <functional>
 #include <memory>
-
-class QTimer;
+#include <string>
 
 namespace vrl {
 
-class Tmainform;
+class TPlayer;
 class TMprisPlayer;
+
+// What the service asks of the window, which it does not know.
+struct TMprisWindow {
+  std::function<void()> Raise;
+  std::function<void()> Quit;  // called after the caller has its answer
+  // The shown cover picture's file; empty while none is shown.
+  std::function<std::string()> CoverFile;
+};
 
 class TMprisService : public QObject {
   Q_OBJECT
  public:
-  // Registers at once when a session bus is reachable. The window outlives
-  // the service (it owns it).
-  explicit TMprisService(Tmainform& window);
+  // Registers at once when a session bus is reachable. The player outlives
+  // the service.
+  TMprisService(TPlayer& player, TMprisWindow window);
   ~TMprisService() override;
 
   // The bus name in use; empty when not registered.
@@ -51,10 +59,12 @@ class TMprisService : public QObject {
   // written as "_" and two hex digits, so different tabs never share a path.
   static QString TrackIdOf(const std::string& tabName, int32_t row);
 
-  // The Player properties as the window stands now (Position excepted).
+  // The Player properties as the player stands now (Position excepted).
   QVariantMap PlayerProperties() const;
   // Sends PropertiesChanged for what differs from the last announcement.
   void Announce();
+  // Schedules one Announce for the next turn of the event loop.
+  void Changed();
 
  private:
   friend class TMprisPlayer;
@@ -66,12 +76,15 @@ class TMprisService : public QObject {
   bool CanSeek() const;
   int64_t LengthMs() const;
 
-  Tmainform& window_;
+  void Follow();
+
+  TPlayer& player_;
+  TMprisWindow window_;
   QObject* object_ = nullptr;  // the registered object; the adaptors are its children
-  TMprisPlayer* player_ = nullptr;
-  QTimer* watch_ = nullptr;
+  TMprisPlayer* adaptor_ = nullptr;
   QString serviceName_;
   QVariantMap announced_;
+  bool scheduled_ = false;
 };
 
 }  // namespace vrl

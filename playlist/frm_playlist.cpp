@@ -111,10 +111,12 @@ void Tfrm_PlaylistForm::RowsChanged(const TRowsChange& change) {
       model_->RowsChanged(change);
       // The model's reset cleared the list's selection; show the rows' own.
       SyncSelection(0, rows_.RowCount() - 1);
+      emit RowsEdited();
       break;
     case TRowsChange::EndInsert:
     case TRowsChange::Data:
       model_->RowsChanged(change);
+      emit RowsEdited();
       break;
     case TRowsChange::Selection:
       if (forwarding_) {

@@ -80,6 +80,10 @@ class Tfrm_PlaylistForm : public QWidget {
   // Rows selected now, ascending.
   std::vector<int32_t> SelectedRows() const;
 
+ signals:
+  // Rows were added, removed, moved, or their texts or images changed.
+  void RowsEdited();
+
  private:
   void RowsChanged(const TRowsChange& change);
   void ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);

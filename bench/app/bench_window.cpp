@@ -174,7 +174,7 @@ void BenchAddition(int argc, char** argv, const fs::path& base, int files) {
   qint64 doneAt = 0;
   clock.start();
   ticker.start();
-  window.AddPaths(paths, window.SelectedTab, [&] {
+  window.AddPaths(paths, window.SelectedTab(), [&] {
     doneAt = clock.nsecsElapsed();
     finished = true;
   });
@@ -186,6 +186,28 @@ void BenchAddition(int argc, char** argv, const fs::path& base, int files) {
               doneAt / 1e6, painted / 1e6);
   std::printf("longest event-loop stall meanwhile:  %8.1f ms\n", widest / 1e6);
   std::printf("files per second:                    %8.0f\n", files / (doneAt / 1e9));
+
+  // A dropped tree of 310 folders: the folders are searched and the files
+  // read off the window thread; the stall is what is left on it.
+  const int folders = 310;
+  std::vector<std::string> tree;
+  for (int i = 0; i < folders; ++i) {
+    const auto some = vrl::bench::MakeFolder(base / "drop" / ("d" + std::to_string(i)), files / folders);
+    tree.insert(tree.end(), some.begin(), some.end());
+  }
+  WarmCache(tree);
+  window.Settings().InclSubDirs = true;
+  window.Settings().TabPerFolder = false;
+  window.NewTab("Playlist", true);
+  QCoreApplication::processEvents();
+  widest = 0;
+  last = clock.nsecsElapsed();
+  const qint64 dropAt = last;
+  window.WMDropFiles({(base / "drop").string()});
+  while (window.AdditionPending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const qint64 dropped = clock.nsecsElapsed() - dropAt;
+  std::printf("drop %zu files in %d folders:       %8.1f ms (rows appended)\n", tree.size(), folders, dropped / 1e6);
+  std::printf("longest event-loop stall meanwhile:  %8.1f ms\n", widest / 1e6);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLabel>
@@ -48,12 +51,13 @@ const std::string kShortMp3 = kData + "/audio/sweep_a_12007.mp3";
 class MainformTest : public ::testing::Test {
  protected:
   // A window over the temporary folder, shown (FormShow runs) and idle.
-  Tmainform& Start(const QStringList& arguments = {}, int device = kOfflineDevice) {
+  Tmainform& Start(const QStringList& arguments = {}, int device = kOfflineDevice, bool registerOnBus = false) {
     TStartup startup;
     startup.ProgramPath = std::string(VRL_BINARY_DIR) + "/bin/vorlamp";
     startup.ConfigFolder = dir.Path();
     startup.Arguments = arguments;
     startup.AudioDevice = device;
+    startup.RegisterOnBus = registerOnBus;
     window = std::make_unique<Tmainform>(std::move(startup));
     window->ShowError = [this](const std::string& text) { errors.push_back(text); };
     window->show();
@@ -151,16 +155,16 @@ TEST_F(MainformTest, CommandLineFilesAreSortedIntoAFirstTabAndStartAtTheFirstTic
                         QString::fromStdString(dir.Path()), QString::fromStdString(a)});
   EXPECT_EQ(Captions(), std::vector<std::string>{"Playlist01"});
   EXPECT_EQ(FileNames("tab1"), (std::vector<std::string>{"A.ogg", "z.ogg"}));
-  EXPECT_TRUE(w.SkipRestore);
-  EXPECT_TRUE(w.StartPending);
-  EXPECT_EQ(w.PlayState, psStopped);
+  EXPECT_TRUE(w.SkipRestore());
+  EXPECT_TRUE(w.Player().StartPending());
+  EXPECT_EQ(w.Player().PlayState(), psStopped);
 
   w.DisplaytimerTimer();
-  EXPECT_FALSE(w.StartPending);
-  EXPECT_EQ(w.PlayState, psPlaying);
-  EXPECT_EQ(w.PlayingTab, "tab1");
-  ASSERT_TRUE(w.PlayingTrack);
-  EXPECT_EQ(w.PlayingTrack->FileName(), a);
+  EXPECT_FALSE(w.Player().StartPending());
+  EXPECT_EQ(w.Player().PlayState(), psPlaying);
+  EXPECT_EQ(w.Player().PlayingTab(), "tab1");
+  ASSERT_TRUE(w.Player().PlayingTrack());
+  EXPECT_EQ(w.Player().PlayingTrack()->FileName(), a);
   EXPECT_EQ(w.Engine().CurrentFile(), a);
   EXPECT_EQ(w.Engine().NextFile(), z);
 }
@@ -192,7 +196,7 @@ TEST_F(MainformTest, CommandLinePlaylistStopsTheLineAndTabsetsAddTheirTabs) {
     Tmainform& w = Start(c.args);
     EXPECT_EQ(Captions(), c.captions);
     EXPECT_EQ(FileNames(Names().front()), c.firstTabFiles);
-    EXPECT_TRUE(w.SkipRestore);
+    EXPECT_TRUE(w.SkipRestore());
     EXPECT_TRUE(errors.empty());
     window.reset();
   }
@@ -203,7 +207,7 @@ TEST_F(MainformTest, ATabsetNamedAloneStartsItsFirstTrackAtTheFirstTick) {
   WriteTabset(dir.File("set.xml"), {{"One", {a}}});
   Tmainform& w = Start({QString::fromStdString(dir.File("set.xml"))});
   w.DisplaytimerTimer();
-  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.Player().PlayState(), psPlaying);
   EXPECT_EQ(w.Engine().CurrentFile(), a);
 }
 
@@ -229,13 +233,13 @@ TEST_F(MainformTest, ClosingSavesSettingsAndTabsAndTheNextStartRestoresThem) {
   Tmainform& w = Start();
   EXPECT_EQ(Captions(), (std::vector<std::string>{"Playlist01", "Second"}));
   EXPECT_EQ(FileNames("tab1"), (std::vector<std::string>{"a.ogg", "b.ogg"}));
-  EXPECT_EQ(w.SelectedTab, "tab2");
+  EXPECT_EQ(w.SelectedTab(), "tab2");
   EXPECT_EQ(w.Tabs()->currentIndex(), 1);
-  EXPECT_EQ(w.Settings.Playmode, pmRepeat);
+  EXPECT_EQ(w.Settings().Playmode, pmRepeat);
   EXPECT_TRUE(w.actMode[pmRepeat]->isChecked());
   EXPECT_EQ(w.width(), 700);
-  EXPECT_FALSE(w.StartPending);
-  EXPECT_EQ(w.PlayState, psStopped);
+  EXPECT_FALSE(w.Player().StartPending());
+  EXPECT_EQ(w.Player().PlayState(), psStopped);
 }
 
 TEST_F(MainformTest, FreshStartUsesDefaultsRaisedToTheMinimumSize) {
@@ -245,7 +249,7 @@ TEST_F(MainformTest, FreshStartUsesDefaultsRaisedToTheMinimumSize) {
   EXPECT_GE(w.height(), 394);
   EXPECT_EQ(w.width(), w.minimumWidth());
   EXPECT_TRUE(w.actMode[pmDefault]->isChecked());
-  EXPECT_TRUE(w.Settings.LoadPrevious);
+  EXPECT_TRUE(w.Settings().LoadPrevious);
 }
 
 TEST_F(MainformTest, ASoundDeviceThatCannotBeOpenedIsNamedOnStandardErrorOnly) {
@@ -263,7 +267,7 @@ TEST_F(MainformTest, ASoundDeviceThatCannotBeOpenedIsNamedOnStandardErrorOnly) {
   w.DoPlay();
   QCoreApplication::processEvents();
   EXPECT_EQ(FileNames("tab1"), std::vector<std::string>{"a.ogg"});
-  EXPECT_NE(w.PlayState, psPlaying);
+  EXPECT_NE(w.Player().PlayState(), psPlaying);
   EXPECT_TRUE(errors.empty());
 }
 
@@ -273,8 +277,8 @@ TEST_F(MainformTest, SelectedTabIndexBeyondTheRestoredTabsKeepsTheFirst) {
   std::ofstream(dir.File("vorlamp.ini")) << "[Tabs]\nSelectedTabIndex=5\n";
   Tmainform& w = Start();
   EXPECT_EQ(w.Tabs()->currentIndex(), 0);
-  EXPECT_EQ(w.SelectedTab, "tab1");
-  EXPECT_EQ(w.PlayingTab, "tab1");
+  EXPECT_EQ(w.SelectedTab(), "tab1");
+  EXPECT_EQ(w.Player().PlayingTab(), "tab1");
   EXPECT_EQ(w.Engine().NextFile(), "");  // one row: nothing after it
   EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 0);
 }
@@ -317,12 +321,51 @@ TEST_F(MainformTest, BadFilesNeverStopTheWindow) {
   std::ofstream(dir.File("tabset.xml")) << "<SavedTabset Client=\"Other\"><tab name=\"x\"/></SavedTabset>";
   std::ofstream(dir.File("noise.mp3"), std::ios::binary) << garbage;
   Tmainform& w = Start({QString::fromStdString(dir.File("noise.mp3"))});
-  EXPECT_EQ(w.Settings.MainWidth, 439);
+  EXPECT_EQ(w.Settings().MainWidth, 439);
   ASSERT_EQ(w.Tabs()->count(), 1);
   EXPECT_EQ(FileNames("tab1"), std::vector<std::string>{"noise.mp3"});
   w.DisplaytimerTimer();
   Render(0.5);
   EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MainformTest, ASettingsFileThatCannotBeWrittenIsReportedAtClose) {
+  const std::string a = Copy(kLongA, "a.ogg");
+  fs::create_directories(dir.File("vorlamp.ini"));  // nothing can replace a folder
+  Tmainform& w = Start({QString::fromStdString(a)});
+  w.close();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(dir.File("vorlamp.ini")), std::string::npos) << errors[0];
+  // The tabs are saved all the same.
+  EXPECT_NE(test::ReadFile(dir.File("tabset.xml")).find("a.ogg"), std::string::npos);
+}
+
+// Window tests must never reach a developer's session bus: only a window
+// asked to offers the remote control. A private bus shows both choices.
+TEST_F(MainformTest, OnlyAWindowAskedToRegistersOnTheSessionBus) {
+  QProcess daemon;
+  daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                               QStringLiteral("--print-address=1")});
+  ASSERT_TRUE(daemon.waitForStarted(10000)) << "dbus-daemon is needed: run scripts/deps";
+  ASSERT_TRUE(daemon.waitForReadyRead(10000));
+  const QByteArray address = daemon.readLine().trimmed();
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", address.constData(), 1);
+  QDBusConnection probe = QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("probe"));
+  ASSERT_TRUE(probe.isConnected());
+  const QString name = QStringLiteral("org.mpris.MediaPlayer2.vorlamp");
+
+  Start();
+  EXPECT_FALSE(probe.interface()->isServiceRegistered(name).value());
+  window.reset();
+  Start({}, kOfflineDevice, true);
+  EXPECT_TRUE(probe.interface()->isServiceRegistered(name).value());
+  window.reset();
+  EXPECT_FALSE(probe.interface()->isServiceRegistered(name).value());
+
+  QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  daemon.kill();
+  daemon.waitForFinished();
 }
 
 // --- Tabs -------------------------------------------------------------------------
@@ -333,33 +376,33 @@ TEST_F(MainformTest, TabNumbersFollowTheCounterThroughCloses) {
   for (int i = 0; i < 3; ++i) w.NewTab("Playlist", true);
   w.CloseAllTabs();
   EXPECT_EQ(w.Tabs()->count(), 0);
-  EXPECT_EQ(w.TabCounter, 0);
+  EXPECT_EQ(w.TabCounter(), 0);
   w.CloseSelectedTab();
-  EXPECT_EQ(w.TabCounter, 0);
-  w.PlayingTab.clear();
+  EXPECT_EQ(w.TabCounter(), 0);
+  w.Player().SetPlayingTab("");
   EXPECT_EQ(w.NewTab("Playlist", true), "tab1");
-  EXPECT_EQ(w.PlayingTab, "tab1");
+  EXPECT_EQ(w.Player().PlayingTab(), "tab1");
   EXPECT_EQ(w.RenameField()->text(), "Playlist01");
   w.NewTab("Playlist", true);
   w.NewTab("Rock", false);
   EXPECT_EQ(Captions(), (std::vector<std::string>{"Playlist01", "Playlist02", "Rock"}));
-  EXPECT_EQ(w.SelectedTab, "tab2");
+  EXPECT_EQ(w.SelectedTab(), "tab2");
 
   // Closing the selected tab lowers the counter; the next number is taken, so it is skipped.
   w.Tabs()->setCurrentIndex(0);
-  EXPECT_EQ(w.SelectedTab, "tab1");
+  EXPECT_EQ(w.SelectedTab(), "tab1");
   w.CloseSelectedTab();
-  EXPECT_EQ(w.TabCounter, 2);
-  EXPECT_EQ(w.SelectedTab, "tab3");
-  EXPECT_EQ(w.PlayingTab, "");
+  EXPECT_EQ(w.TabCounter(), 2);
+  EXPECT_EQ(w.SelectedTab(), "tab3");
+  EXPECT_EQ(w.Player().PlayingTab(), "");
   EXPECT_EQ(w.NewTab("Playlist", true), "tab4");
   EXPECT_EQ(Captions().back(), "Playlist04");
 
   // The skipped number stays counted: closing these three leaves the counter at 1.
   w.CloseAllTabs();
-  EXPECT_EQ(w.TabCounter, 1);
+  EXPECT_EQ(w.TabCounter(), 1);
   EXPECT_EQ(w.NewTab("Playlist", true), "tab2");
-  EXPECT_EQ(w.PlayingTab, "");
+  EXPECT_EQ(w.Player().PlayingTab(), "");
 }
 
 TEST_F(MainformTest, MiddleClickClosesWithoutLoweringTheCounter) {
@@ -368,18 +411,18 @@ TEST_F(MainformTest, MiddleClickClosesWithoutLoweringTheCounter) {
   // Left of the active tab: the active one stays active.
   w.CloseTabAt(0);
   EXPECT_EQ(Names(), (std::vector<std::string>{"tab2", "tab3"}));
-  EXPECT_EQ(w.SelectedTab, "tab3");
-  EXPECT_EQ(w.PlayingTab, "");  // tab1 was playing
+  EXPECT_EQ(w.SelectedTab(), "tab3");
+  EXPECT_EQ(w.Player().PlayingTab(), "");  // tab1 was playing
   // The active tab: the one after it, or the first when it was the last.
   w.CloseTabAt(1);
-  EXPECT_EQ(w.SelectedTab, "tab2");
+  EXPECT_EQ(w.SelectedTab(), "tab2");
   w.CloseTabAt(0);
   EXPECT_EQ(w.Tabs()->count(), 0);
-  EXPECT_EQ(w.TabCounter, 3);
+  EXPECT_EQ(w.TabCounter(), 3);
   EXPECT_EQ(w.NewTab("Playlist", true), "tab4");
-  EXPECT_EQ(w.PlayingTab, "");
+  EXPECT_EQ(w.Player().PlayingTab(), "");
   w.DoPlay();  // no playing tab: nothing
-  EXPECT_EQ(w.PlayState, psStopped);
+  EXPECT_EQ(w.Player().PlayState(), psStopped);
 
   // A real middle-button click on the strip.
   w.NewTab("Playlist", true);
@@ -400,7 +443,7 @@ TEST_F(MainformTest, RenameAndTabsetsKeepNamesAndCaptions) {
   WriteTabset(dir.File("two.xml"), {{"Playlist03", {a}}, {"Rock", {}}, {"Playlist", {}}});
   w.LoadTabset(dir.File("two.xml"));
   EXPECT_EQ(Captions(), (std::vector<std::string>{"", "Playlist03", "Rock", "Playlist04"}));
-  EXPECT_EQ(w.SelectedTab, "tab1");  // SetFocusOnTabTabset is off
+  EXPECT_EQ(w.SelectedTab(), "tab1");  // SetFocusOnTabTabset is off
 
   w.SaveTabset(dir.File("out.xml"));
   Tvrl_tabset_saver reader(dir.File("out.xml"));
@@ -420,7 +463,7 @@ TEST_F(MainformTest, TabListAndTrayMenusListTabsAndTracks) {
   EXPECT_TRUE(w.TabListMenu()->actions()[0]->font().bold());
   EXPECT_FALSE(w.TabListMenu()->actions()[0]->icon().isNull());  // the playing tab
   w.TabListMenu()->actions()[1]->trigger();
-  EXPECT_EQ(w.SelectedTab, "tab2");
+  EXPECT_EQ(w.SelectedTab(), "tab2");
 
   w.BuildTrayPlaylistsMenu();
   w.BuildTrayTrackMenus();
@@ -433,8 +476,8 @@ TEST_F(MainformTest, TabListAndTrayMenusListTabsAndTracks) {
   EXPECT_EQ(first->actions()[0]->text(), "a.ogg");
   EXPECT_EQ(first->actions()[1]->data().toInt(), 1);
   first->actions()[1]->trigger();
-  EXPECT_EQ(w.SelectedTab, "tab1");
-  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.SelectedTab(), "tab1");
+  EXPECT_EQ(w.Player().PlayState(), psPlaying);
   EXPECT_EQ(w.Engine().CurrentFile(), b);
 }
 
@@ -458,9 +501,9 @@ TEST_F(MainformTest, SixTrayIconsShareTheTrayMenu) {
   WaitIdle();
   Frame("tab1")->SetCurrent(0);
   emit w.findChild<QSystemTrayIcon*>("TrayPlay")->activated(QSystemTrayIcon::Trigger);
-  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.Player().PlayState(), psPlaying);
   emit w.findChild<QSystemTrayIcon*>("TrayStop")->activated(QSystemTrayIcon::Context);
-  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.Player().PlayState(), psPlaying);
 }
 
 TEST_F(MainformTest, HandOversAddAndPlayOnceAndPlaylistsOpenTheirTab) {
@@ -473,7 +516,7 @@ TEST_F(MainformTest, HandOversAddAndPlayOnceAndPlaylistsOpenTheirTab) {
   EXPECT_EQ(FileNames("tab1"), (std::vector<std::string>{"a.ogg", "b.ogg"}));
   // The last row added plays (AutoParamPlay is on).
   EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 1);
-  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.Player().PlayState(), psPlaying);
   EXPECT_EQ(w.Engine().CurrentFile(), b);
   // The same text again within two seconds: nothing.
   w.ApplicationEvents1Message(text);
@@ -492,9 +535,9 @@ TEST_F(MainformTest, HandOversAddAndPlayOnceAndPlaylistsOpenTheirTab) {
   w.ApplicationEvents1Message(QuoteCommandLine({"/usr/bin/vorlamp", b, dir.File("mix.m3u")}));
   WaitIdle();
   EXPECT_EQ(Captions().back(), "mix");
-  EXPECT_EQ(w.SelectedTab, "tab2");
+  EXPECT_EQ(w.SelectedTab(), "tab2");
   EXPECT_EQ(FileNames("tab2"), std::vector<std::string>{"a.ogg"});
-  EXPECT_EQ(w.PlayingTab, "tab2");
+  EXPECT_EQ(w.Player().PlayingTab(), "tab2");
   EXPECT_EQ(w.Engine().CurrentFile(), a);
   EXPECT_EQ(Frame("tab1")->RowCount(), 4);
 }
@@ -524,7 +567,7 @@ class TransportTest : public MainformTest {
     b = Copy(kLongB, "b.ogg");
     Tmainform& w = Start({QString::fromStdString(a), QString::fromStdString(b)});
     w.DisplaytimerTimer();
-    EXPECT_EQ(w.PlayState, psPlaying);
+    EXPECT_EQ(w.Player().PlayState(), psPlaying);
     return w;
   }
   std::string a, b;
@@ -544,7 +587,7 @@ TEST_F(TransportTest, PreviousRestartsAfterTwoSecondsAndGoesBackBefore) {
   w.BtnPreviousClick();
   EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 0);
   EXPECT_EQ(w.Engine().CurrentFile(), a);
-  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.Player().PlayState(), psPlaying);
 }
 
 TEST_F(TransportTest, PlayPauseAndStopFollowTheEngine) {
@@ -553,25 +596,24 @@ TEST_F(TransportTest, PlayPauseAndStopFollowTheEngine) {
   w.DoPlay();  // playing: nothing
   EXPECT_GE(w.Engine().GetPosition(), 400);
   w.DoPause();
-  EXPECT_EQ(w.PlayState, psPaused);
+  EXPECT_EQ(w.Player().PlayState(), psPaused);
   // Paused: Next moves the cursor and the display only.
   w.BtnNextClick();
   EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 1);
   EXPECT_EQ(w.Engine().CurrentFile(), a);
   w.DoPlay();  // resumes the paused track
-  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.Player().PlayState(), psPlaying);
   EXPECT_EQ(w.Engine().CurrentFile(), a);
   w.DoStop();
-  EXPECT_EQ(w.PlayState, psStopped);
+  EXPECT_EQ(w.Player().PlayState(), psStopped);
   EXPECT_EQ(w.Engine().GetStatus(), 0);
   w.DoPlay();  // stopped: the current row plays
   EXPECT_EQ(w.Engine().CurrentFile(), b);
 
   // An empty playing tab: Play stops.
   w.RemoveRows(true);
-  w.PlayState = psStopped;
-  w.DoPlay();
-  EXPECT_EQ(w.PlayState, psStopped);
+  w.Player().Restart();
+  EXPECT_EQ(w.Player().PlayState(), psStopped);
   EXPECT_EQ(w.Engine().GetStatus(), 0);
 }
 
@@ -579,12 +621,12 @@ TEST_F(TransportTest, TracksAdvanceAtTheirEndAndTheListEndStops) {
   Tmainform& w = Playing();
   Render(3.7);
   EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 1);
-  EXPECT_EQ(w.PlayingTrack->FileName(), b);
-  EXPECT_EQ(w.PlayState, psPlaying);
+  EXPECT_EQ(w.Player().PlayingTrack()->FileName(), b);
+  EXPECT_EQ(w.Player().PlayState(), psPlaying);
   EXPECT_EQ(w.Engine().NextFile(), "");
   Render(3.7);
   // Default mode: the first track of the order is shown, not played.
-  EXPECT_EQ(w.PlayState, psStopped);
+  EXPECT_EQ(w.Player().PlayState(), psStopped);
   EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 0);
   EXPECT_EQ(w.Engine().GetStatus(), 0);
 
@@ -645,7 +687,7 @@ TEST_F(TransportTest, TimesVolumeAndSeeking) {
   EXPECT_EQ(w.SeekBar()->maximum(), 3);
   EXPECT_EQ(w.SeekBar()->value(), 1);
   EXPECT_EQ(w.StatusText(0), QString::fromUtf8("  Länge: 00:00:04   Position: 00:00:01"));
-  EXPECT_TRUE(w.TrayHint.endsWith(QString::fromUtf8("\r\nLänge: 00:00:04   Position: 00:00:01")));
+  EXPECT_TRUE(w.TrayHint().endsWith(QString::fromUtf8("\r\nLänge: 00:00:04   Position: 00:00:01")));
 
   // The keyboard moves the bar and the display, not the playback.
   w.SeekBar()->setFocus();
@@ -655,14 +697,78 @@ TEST_F(TransportTest, TimesVolumeAndSeeking) {
   EXPECT_EQ(w.StatusText(0), QString::fromUtf8("  Länge: 00:00:04   Position: 00:00:02"));
   w.SeekWithMouse(3);
   EXPECT_GE(w.Engine().GetPosition(), 2900);
-  EXPECT_FALSE(w.Seeking);
+  EXPECT_FALSE(w.Seeking());
 
   w.ClickSpeaker();
-  EXPECT_TRUE(w.Muted);
+  EXPECT_TRUE(w.Player().Muted());
   EXPECT_EQ(w.Engine().Volume(), 0u);
   w.VolumeBar()->setValue(40);
-  EXPECT_FALSE(w.Muted);
+  EXPECT_FALSE(w.Player().Muted());
   EXPECT_EQ(w.Engine().Volume(), 40u);
+}
+
+// Remotes learn of every jump of the position, whoever made it; the
+// gapless next track plays on and is no jump.
+TEST_F(TransportTest, PositionJumpsAreAnnouncedButNotTheGaplessNext) {
+  Tmainform& w = Playing();
+  std::vector<int32_t> jumps;
+  QObject guard;  // ends the connection with the test
+  QObject::connect(&w.Player(), &TPlayer::PositionJumped, &guard, [&](int32_t ms) { jumps.push_back(ms); });
+  Render(2.5);
+  w.SeekWithMouse(1);
+  EXPECT_EQ(jumps, std::vector<int32_t>{1000});
+  Render(1.5);
+  w.BtnPreviousClick();  // past two seconds: the same track again
+  EXPECT_EQ(jumps, (std::vector<int32_t>{1000, 0}));
+  Render(3.7);
+  EXPECT_EQ(w.Engine().CurrentFile(), b);
+  EXPECT_EQ(jumps.size(), 2u);
+  w.BtnPreviousClick();  // early in b: back to a, which starts over
+  EXPECT_EQ(w.Engine().CurrentFile(), a);
+  EXPECT_EQ(jumps, (std::vector<int32_t>{1000, 0, 0}));
+  // A jump from outside the window moves the seek bar at once.
+  w.Player().SeekTo(2000);
+  EXPECT_EQ(w.SeekBar()->value(), 2);
+  w.DoStop();
+  w.SeekWithMouse(1);  // nothing plays: nothing moves
+  EXPECT_EQ(jumps.size(), 4u);
+}
+
+TEST_F(TransportTest, EachStateIsAnnouncedOnceAndARestartIsNoStop) {
+  Tmainform& w = Playing();
+  std::vector<int32_t> states;
+  QObject guard;  // ends the connection with the test
+  QObject::connect(&w.Player(), &TPlayer::StateChanged, &guard, [&](int32_t s) { states.push_back(s); });
+  QAction* space = w.findChild<QAction*>("PlayPause");
+  ASSERT_TRUE(space);
+  space->trigger();
+  space->trigger();
+  w.BtnNextClick();  // b starts over while playing
+  w.DoStop();
+  w.DoStop();
+  space->trigger();
+  EXPECT_EQ(states, (std::vector<int32_t>{psPaused, psPlaying, psStopped, psPlaying}));
+  EXPECT_EQ(w.Engine().CurrentFile(), b);
+}
+
+TEST_F(TransportTest, TheVolumeBarAndThePlayersVolumeFollowEachOther) {
+  Tmainform& w = Playing();
+  std::vector<int> volumes;
+  QObject guard;  // ends the connection with the test
+  QObject::connect(&w.Player(), &TPlayer::VolumeChanged, &guard, [&](int v) { volumes.push_back(v); });
+  w.Player().SetVolume(30);  // as a remote sets it
+  EXPECT_EQ(w.VolumeBar()->value(), 30);
+  EXPECT_EQ(w.Engine().Volume(), 30u);
+  w.ClickSpeaker();
+  EXPECT_EQ(w.Engine().Volume(), 0u);
+  EXPECT_FALSE(w.findChild<QWidget*>("img_soundOff")->isHidden());
+  w.VolumeBar()->setValue(55);
+  EXPECT_FALSE(w.Player().Muted());
+  EXPECT_TRUE(w.findChild<QWidget*>("img_soundOff")->isHidden());
+  EXPECT_EQ(w.Player().Volume(), 55);
+  w.Player().SetVolume(140);
+  EXPECT_EQ(w.VolumeBar()->value(), 100);
+  EXPECT_EQ(volumes, (std::vector<int>{30, 55, 100}));
 }
 
 // Good, missing, damaged, good: a file that cannot be played counts as
@@ -683,13 +789,13 @@ TEST_F(MainformTest, UnplayableFilesArePassedOverInEveryMode) {
     w.DoPlay();
     if (mode == pmRepeatOne) {
       // The one track repeated cannot play: playback stops.
-      EXPECT_EQ(w.PlayState, psStopped);
+      EXPECT_EQ(w.Player().PlayState(), psStopped);
       EXPECT_EQ(w.Engine().GetStatus(), 0);
-    } else if (w.PlayState == psPlaying) {
+    } else if (w.Player().PlayState() == psPlaying) {
       // Whatever the order, what plays is a good file and the engine plays it.
       const std::string playing = w.Engine().CurrentFile();
       EXPECT_TRUE(playing == good1 || playing == good2) << playing;
-      EXPECT_EQ(w.PlayingTrack->FileName(), playing);
+      EXPECT_EQ(w.Player().PlayingTrack()->FileName(), playing);
       EXPECT_EQ(w.Engine().GetStatus(), 1);
     } else {
       EXPECT_EQ(mode, pmRandom);  // only a shuffled order can end right after the bad files
@@ -704,7 +810,7 @@ TEST_F(MainformTest, UnplayableFilesArePassedOverInEveryMode) {
       Render(3.7);
       EXPECT_EQ(w.Engine().CurrentFile(), good2);
       EXPECT_EQ(frame->GetCurrentIndex(), 3);
-      EXPECT_EQ(w.PlayState, psPlaying);
+      EXPECT_EQ(w.Player().PlayState(), psPlaying);
       EXPECT_EQ(w.Engine().GetStatus(), 1);
     }
     window.reset();
@@ -718,7 +824,7 @@ TEST_F(MainformTest, AListOfOnlyUnplayableFilesStopsInRepeatMode) {
   w.AddPaths({dir.File("gone.ogg"), damaged, dir.File("gone.mp3")}, "");
   WaitIdle();
   w.PlaySelectedTab();
-  EXPECT_EQ(w.PlayState, psStopped);
+  EXPECT_EQ(w.Player().PlayState(), psStopped);
   EXPECT_EQ(w.Engine().GetStatus(), 0);
   EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 0);
 }
@@ -782,12 +888,13 @@ TEST_F(MainformTest, DroppedFoldersFillTabsAsTheOptionsSay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.captions.size());
     Tmainform& w = Start();
-    w.Settings.InclSubDirs = c.inclSubDirs;
-    w.Settings.TabPerFolder = c.tabPerFolder;
+    w.Settings().InclSubDirs = c.inclSubDirs;
+    w.Settings().TabPerFolder = c.tabPerFolder;
     w.WMDropFiles({b, dir.File("Rock & Pop"), a});
+    EXPECT_EQ(w.Tabs()->count(), 0);  // the folders are searched off the window thread
     WaitIdle();
     EXPECT_EQ(Captions(), c.captions);
-    EXPECT_EQ(w.SelectedTab, "tab1");  // SetFocusOnTabDir is off
+    EXPECT_EQ(w.SelectedTab(), "tab1");  // SetFocusOnTabDir is off
     for (size_t i = 0; i < c.files.size() && i < Names().size(); ++i) EXPECT_EQ(FileNames(Names()[i]), c.files[i]);
     window.reset();
   }

@@ -17,8 +17,12 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
+
+from Xlib import X, XK, display
+from Xlib.ext import xtest
 
 from e2e_support import Xserver, install_program, runtime_folder, wait_for
 
@@ -93,6 +97,117 @@ class Capture:
         left = self.after(start)
         crossings = sum(1 for a, b in zip(left, left[1:]) if (a < 0.0) != (b < 0.0))
         return crossings / 2 / (len(left) / RATE), max(abs(v) for v in left)
+
+
+class Monitor:
+    """dbus-monitor's record of the player's signals, read as messages."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def messages(self):
+        with open(self.path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        return [m for m in re.split(r"\n(?=signal )", text) if m.startswith("signal ")]
+
+    def seeks(self):
+        return [int(re.search(r"int64 (-?\d+)", m).group(1)) for m in self.messages() if "member=Seeked" in m]
+
+    def changed(self, name):
+        """The values PropertiesChanged gave the property, in order."""
+        values = []
+        for m in self.messages():
+            if "member=PropertiesChanged" not in m:
+                continue
+            if name == "Metadata":
+                if 'string "Metadata"' in m:
+                    values.append(m[m.index('string "Metadata"'):])
+                continue
+            found = re.search(r'string "%s"\s+variant\s+(\S+ (?:"[^"]*"|\S+))' % name, m)
+            if found:
+                values.append(found.group(1))
+        return values
+
+
+class Window:
+    """The player's window as the X server has it: keys, clicks and pictures."""
+
+    def __init__(self, name):
+        self.display = display.Display(name)
+        self.id = None
+        wait_for(self.find, 20, "the main window")
+
+    def find(self):
+        for child in self.display.screen().root.query_tree().children:
+            title = child.get_wm_name()
+            if isinstance(title, bytes):
+                title = title.decode("utf-8", "replace")
+            if title and title.startswith("Vorlamp") and child.get_attributes().map_state == X.IsViewable:
+                self.id = child
+                return True
+        return False
+
+    def close(self):
+        self.display.close()
+
+    def geometry(self):
+        g = self.id.get_geometry()
+        origin = self.id.translate_coords(self.display.screen().root, 0, 0)
+        return -origin.x, -origin.y, g.width, g.height
+
+    def point(self, x, y):
+        left, top, _, _ = self.geometry()
+        xtest.fake_input(self.display, X.MotionNotify, x=left + x, y=top + y)
+        self.display.sync()
+
+    def focus(self):
+        _, _, width, height = self.geometry()
+        self.point(width // 2, height // 3)
+        self.id.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.display.sync()
+        time.sleep(0.3)
+
+    def key(self, name, *modifiers):
+        codes = [self.display.keysym_to_keycode(XK.string_to_keysym(m)) for m in modifiers]
+        code = self.display.keysym_to_keycode(XK.string_to_keysym(name))
+        for c in codes + [code]:
+            xtest.fake_input(self.display, X.KeyPress, c)
+        for c in [code] + codes[::-1]:
+            xtest.fake_input(self.display, X.KeyRelease, c)
+        self.display.sync()
+
+    def click(self, x, y):
+        self.point(x, y)
+        xtest.fake_input(self.display, X.ButtonPress, 1)
+        self.display.sync()
+        time.sleep(0.1)
+        xtest.fake_input(self.display, X.ButtonRelease, 1)
+        self.display.sync()
+
+    def picture(self):
+        """The screen as shown (the window may reach past its edges)."""
+        screen = self.display.screen()
+        width, height = screen.width_in_pixels, screen.height_in_pixels
+        return width, screen.root.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF).data
+
+    def changed_box(self, before, after):
+        """(left, top, right, bottom) in the window of the pixels that differ, or None."""
+        width, a = before
+        _, b = after
+        row = width * 4
+        xs, ys = [], []
+        for y in range(min(len(a), len(b)) // row):
+            if a[y * row:(y + 1) * row] == b[y * row:(y + 1) * row]:
+                continue
+            for x in range(width):
+                i = y * row + x * 4
+                if a[i:i + 3] != b[i:i + 3]:
+                    xs.append(x)
+                    ys.append(y)
+        if not xs:
+            return None
+        left, top, _, _ = self.geometry()
+        return min(xs) - left, min(ys) - top, max(xs) - left, max(ys) - top
 
 
 @unittest.skipUnless(BIN and DATA and os.environ.get("DBUS_SESSION_BUS_ADDRESS"),
@@ -289,9 +404,72 @@ class RemoteControl(unittest.TestCase):
         collapsed = [s for i, s in enumerate(states) if i == 0 or s != states[i - 1]]
         self.assertEqual(collapsed[:9], ["Playing", "Paused", "Playing", "Paused", "Playing", "Paused",
                                          "Playing", "Stopped", "Playing"])
-        positions = re.findall(r"int64 (\d+)", open(seeks).read())
-        self.assertEqual(len(positions), 3)
-        self.assertAlmostEqual(int(positions[0]) / 1e6, 30.0, delta=2.0)
+        # Seeked follows every jump: the three seeks, and each track started
+        # over or changed while playing (Next, Previous twice, the playlist).
+        with open(seeks, encoding="utf-8") as f:
+            positions = [int(p) for p in re.findall(r"int64 (\d+)", f.read())]
+        self.assertEqual(len(positions), 7, positions)
+        self.assertAlmostEqual(positions[0] / 1e6, 30.0, delta=2.0)
+        self.assertLess(positions[1] / 1e6, 20.0)
+        self.assertAlmostEqual(positions[3] / 1e6, 10.0, delta=2.0)
+        self.assertEqual([positions[i] for i in (2, 4, 5, 6)], [0, 0, 0, 0])
+
+    def test_changes_made_in_the_window_reach_the_remotes(self):
+        monitor = Monitor(self.file("signals.txt"))
+        self.helper(["dbus-monitor", "--session", "type='signal',path='/org/mpris/MediaPlayer2'"], monitor.path)
+        self.start([self.one, self.two], self.file("played.raw"))
+        wait_for(lambda: self.status_is("Playing"), 30, "the player on the bus, playing")
+        window = Window(self.xserver.name)
+        try:
+            window.focus()
+
+            # Space in the window, and play-pause from a remote, each announce the new status.
+            for press, expected in ((lambda: window.key("space"), '"Paused"'),
+                                    (lambda: window.key("space"), '"Playing"'),
+                                    (lambda: ctl("play-pause"), '"Paused"'),
+                                    (lambda: ctl("play-pause"), '"Playing"')):
+                count = len(monitor.changed("PlaybackStatus"))
+                press()
+                wait_for(lambda: len(monitor.changed("PlaybackStatus")) > count, 10, "the status " + expected)
+                self.assertEqual(monitor.changed("PlaybackStatus")[count], "string " + expected)
+
+            # A remote's volume moves the window's volume bar: only a small
+            # area at the right of the window changes (paused, so nothing else does).
+            ctl("pause")
+            time.sleep(0.5)
+            before = window.picture()
+            ctl("volume", "0.3")
+            wait_for(lambda: "double 0.3" in monitor.changed("Volume"), 10, "the announced volume")
+            time.sleep(0.5)
+            box = window.changed_box(before, window.picture())
+            self.assertIsNotNone(box, "the window did not change")
+            width = window.geometry()[2]
+            self.assertGreater(box[0], width // 2, box)
+            self.assertLess(box[2] - box[0], 160, box)
+
+            # A click on the seek bar, in the volume bar's row, seeks: remotes get Seeked.
+            ctl("play")
+            wait_for(lambda: self.status_is("Playing"), 10, "playing again")
+            seeks = len(monitor.seeks())
+            window.click(width // 3, (box[1] + box[3]) // 2)
+            wait_for(lambda: len(monitor.seeks()) > seeks, 10, "Seeked after the seek bar")
+
+            # Previous after two seconds starts the track again: Seeked to 0.
+            wait_for(lambda: float(ctl("position")) > 2.5, 20, "two seconds into the track")
+            seeks = len(monitor.seeks())
+            window.focus()
+            window.key("Left", "Alt_L")
+            wait_for(lambda: len(monitor.seeks()) > seeks, 10, "Seeked after Previous")
+            self.assertLess(monitor.seeks()[seeks], 1000000)
+            self.assertEqual(self.metadata("xesam:title"), "Erste Spur")
+
+            # Next in the window: remotes get the new track's Metadata.
+            count = len(monitor.changed("Metadata"))
+            window.key("Right", "Alt_L")
+            wait_for(lambda: any("Zweite Spur" in m for m in monitor.changed("Metadata")[count:]), 10,
+                     "the next track's Metadata")
+        finally:
+            window.close()
 
     def test_without_a_session_bus_the_player_plays_as_before(self):
         capture = Capture(self.file("played.raw"))
