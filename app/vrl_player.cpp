@@ -336,8 +336,6 @@ void TPlayer::OnPlaylistEnd() {
 
 // --- Paths from outside ---------------------------------------------------------------
 
-bool TPlayer::IsPlaylistFile(const std::string& path) const { return CreatePlaylistHandler(path) != nullptr; }
-
 bool TPlayer::Open(const std::vector<std::string>& paths, TOpenHow how) {
   switch (how) {
     case TOpenHow::CommandLine:

@@ -115,8 +115,6 @@ class TPlayer : public QObject, private TNoticeTarget {
   // Adds paths as how says. For the command line, true when something was
   // named (the previous run's tabs are then not restored).
   bool Open(const std::vector<std::string>& paths, TOpenHow how);
-  // True when the extension is one of a playlist file.
-  bool IsPlaylistFile(const std::string& path) const;
 
   // --- Tabs and rows ----------------------------------------------------------
   void SetPlayingTab(const std::string& name);

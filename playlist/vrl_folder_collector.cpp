@@ -10,6 +10,7 @@
 
 #include "platform/files/vrl_files.h"
 #include "platform/text/vrl_text.h"
+#include "playlist_files/vrl_playlist_manager.h"
 
 namespace vrl {
 namespace fs = std::filesystem;
@@ -17,11 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
-
-const std::vector<std::string>& PlaylistExtensions() {
-  static const std::vector<std::string> list{".PLS", ".M3U", ".WPL"};
-  return list;
-}
 
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
@@ -149,7 +145,7 @@ std::vector<TDropStep> PlanDrop(const std::vector<std::string>& dropped,
                              });
   for (const std::string& path : dropped) {
     const std::string ext = UpperAscii(ExtractFileExt(path));
-    if (Contains(PlaylistExtensions(), ext)) {
+    if (IsPlaylistFile(path)) {
       steps.push_back({TDropStep::Kind::OpenPlaylist, path, {}, {}});
       return steps;
     }

@@ -116,7 +116,7 @@ struct TDropStep {
 };
 
 // The plan of one drop of paths, in the order they were dropped:
-// - a playlist (".PLS", ".M3U", ".WPL"): OpenPlaylist, and the plan ends
+// - a playlist (IsPlaylistFile): OpenPlaylist, and the plan ends
 //   there (later paths are not looked at, nothing collected is added);
 // - a playable file: collected;
 // - a tabset (".XML"): LoadTabset, at its place in the order;

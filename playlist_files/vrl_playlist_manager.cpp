@@ -19,6 +19,10 @@ std::unique_ptr<Tvrl_playlist_handler> CreatePlaylistHandler(const std::string& 
   return nullptr;
 }
 
+bool IsPlaylistFile(const std::string& path) {
+  return !IsCueSheetPath(path) && CreatePlaylistHandler(path) != nullptr;
+}
+
 void Tvrl_playlist_manager::LoadPlaylist(const std::string& path, TTrackArray& tracks) {
   std::unique_ptr<Tvrl_playlist_handler> handler = CreatePlaylistHandler(path);
   if (!handler) {

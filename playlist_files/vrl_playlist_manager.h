@@ -16,6 +16,11 @@ namespace vrl {
 // The handler for the extension of path, or nothing for any other extension.
 std::unique_ptr<Tvrl_playlist_handler> CreatePlaylistHandler(const std::string& path);
 
+// Whether path names a list of other files (".PLS", ".M3U", ".WPL"), which is
+// opened as a playlist. A cue sheet is not one: it stands for an album and
+// is added like an audio file, whose parts it gives.
+bool IsPlaylistFile(const std::string& path);
+
 class Tvrl_playlist_manager {
  public:
   Tvrl_playlist_manager() = default;
