@@ -1,5 +1,6 @@
 #include "metadata/formats/MP4file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -191,7 +192,8 @@ void TMP4file::ReadTagItem(TByteSource& source, uint32_t type, uint64_t body, ui
       continue;
     }
     uint8_t number[4] = {};
-    const bool hasNumber = size >= 4 && source.ReadAt(at, number, 4) == 4;
+    source.ReadAt(at, number, static_cast<size_t>(std::min<uint64_t>(size, 4)));
+    const bool hasNumber = size >= 4;
     const std::string text = kind == 1 ? ReadText(source, at, size) : std::string();
     switch (type) {
       case Copyright("nam"): info_.Title = text; break;
