@@ -108,7 +108,23 @@ void Tvrl_multiinfo::Fill(Ttrack& track, TByteSource& source, const std::string&
       SetTechnical(track, to_string(flac_.BitRate()), flac_.SampleRate(), RoundDuration(flac_.Duration()),
                    flac_.EncodedBy(), flac_.ChannelMode());
       break;
+    case TInfoReader::Opus: FillOpus(track, source); break;
+    case TInfoReader::Mp4:
+      if (!mp4_.Load(source) || !mp4_.Valid()) return;
+      SetTechnical(track, to_string(mp4_.BitRate()), mp4_.SampleRate(), RoundDuration(mp4_.Duration()),
+                   mp4_.Codec(), to_string(mp4_.Channels()));
+      break;
+    case TInfoReader::WavPack:
+      if (!wavpack_.Load(source) || !wavpack_.Valid()) return;
+      SetTechnical(track, to_string(wavpack_.BitRate()), wavpack_.SampleRate(), RoundDuration(wavpack_.Duration()),
+                   wavpack_.Encoder(), to_string(wavpack_.Channels()));
+      break;
     case TInfoReader::OggVorbis:
+      // An Ogg file may hold Opus as well; the Vorbis reader keeps the rest.
+      if (FindOggCodec(source) == TOggCodec::Opus) {
+        FillOpus(track, source);
+        break;
+      }
       if (!ogg_.Load(source)) return;
       SetTechnical(track, to_string(ogg_.BitRate()), ogg_.SampleRate(), RoundDuration(ogg_.Duration()),
                    ogg_.Encoder(), ogg_.ChannelMode());
@@ -138,6 +154,12 @@ void Tvrl_multiinfo::Fill(Ttrack& track, TByteSource& source, const std::string&
       SetTechnical(track, "", wav_.SampleRate(), RoundDuration(wav_.Duration()), "", wav_.ChannelMode());
       break;
   }
+}
+
+void Tvrl_multiinfo::FillOpus(Ttrack& track, TByteSource& source) {
+  if (!opus_.Load(source) || !opus_.Valid()) return;
+  SetTechnical(track, std::to_string(opus_.BitRate()), opus_.SampleRate(), RoundDuration(opus_.Duration()),
+               opus_.Encoder(), opus_.ChannelMode());
 }
 
 }  // namespace vrl

@@ -4,7 +4,7 @@
 // reader that the format table gives the file's extension.
 //
 // Owned by the composer, which calls SetFileName and then ReadInfo for each
-// file on one thread; the nine readers are created once and reused, so one
+// file on one thread; the readers are created once and reused, so one
 // ReadInfo must finish before the next SetFileName. Failures never escape: a
 // file that no reader recognises gives a record with only its FileName.
 
@@ -13,13 +13,16 @@
 
 #include "metadata/formats/AACfile.h"
 #include "metadata/formats/FLACfile.h"
+#include "metadata/formats/MP4file.h"
 #include "metadata/formats/MPEGaudio.h"
 #include "metadata/formats/Monkey.h"
 #include "metadata/formats/Musepack.h"
+#include "metadata/formats/OggOpus.h"
 #include "metadata/formats/OggVorbis.h"
 #include "metadata/formats/TTA.h"
 #include "metadata/formats/WAVfile.h"
 #include "metadata/formats/WMAfile.h"
+#include "metadata/formats/WavPack.h"
 #include "metadata/vrl_byte_source.h"
 #include "playlist/class_track.h"
 
@@ -59,6 +62,7 @@ class Tvrl_multiinfo {
 
  private:
   void Fill(Ttrack& track, TByteSource& source, const std::string& ext);
+  void FillOpus(Ttrack& track, TByteSource& source);
 
   bool hasPath_ = false;
   std::string path_;
@@ -71,6 +75,9 @@ class Tvrl_multiinfo {
   TMPEGplus mpc_;
   TTTA tta_;
   TWAVfile wav_;
+  TOggOpus opus_;
+  TMP4file mp4_;
+  TWavPack wavpack_;
 };
 
 }  // namespace vrl

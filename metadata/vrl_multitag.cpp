@@ -147,7 +147,12 @@ bool Tvrl_multitag::ReadTags(const std::string& path, TByteSource& source) {
     TrackRef result;
     switch (tags) {
       case TTagSource::None: return true;
-      case TTagSource::OggVorbis: result = ReadVorbisTags(source); break;
+      case TTagSource::OggVorbis:
+        // An Ogg file may hold Opus as well; its comments are read the same way.
+        result = FindOggCodec(source) == TOggCodec::Opus ? ReadOpusTags(source) : ReadVorbisTags(source);
+        break;
+      case TTagSource::Opus: result = ReadOpusTags(source); break;
+      case TTagSource::Mp4: result = ReadMp4Tags(source); break;
       case TTagSource::Flac: result = ReadFlacTags(source); break;
       case TTagSource::Wma: result = ReadWmaTags(source); break;
       default: result = ReadKinds(TagKinds(tags), source);
@@ -197,6 +202,40 @@ TrackRef Tvrl_multitag::ReadVorbisTags(TByteSource& source) {
     t.SetGenre(ogg_.Genre());
     t.SetUrl(ogg_.Url());
     t.SetEncodedBy(ogg_.EncodedBy());
+  });
+}
+
+TrackRef Tvrl_multitag::ReadOpusTags(TByteSource& source) {
+  return ReadStreamTags([&](Ttrack& t) {
+    opus_.Load(source);
+    t.SetHasTag(opus_.Valid());
+    if (!t.HasTag()) return;
+    t.SetArtist(opus_.Artist());
+    t.SetTitle(opus_.Title());
+    t.SetAlbum(opus_.Album());
+    t.SetYear(opus_.Date());
+    t.SetComment(opus_.Comment());
+    t.SetTrackNumber(opus_.Track());
+    t.SetGenre(opus_.Genre());
+    t.SetUrl(opus_.Url());
+    t.SetEncodedBy(opus_.EncodedBy());
+  });
+}
+
+// MP4 items carry no web address.
+TrackRef Tvrl_multitag::ReadMp4Tags(TByteSource& source) {
+  return ReadStreamTags([&](Ttrack& t) {
+    mp4_.Load(source);
+    t.SetHasTag(mp4_.Valid());
+    if (!t.HasTag()) return;
+    t.SetArtist(mp4_.Artist());
+    t.SetTitle(mp4_.Title());
+    t.SetAlbum(mp4_.Album());
+    t.SetYear(mp4_.Year());
+    t.SetComment(mp4_.Comment());
+    t.SetTrackNumber(mp4_.Track());
+    t.SetGenre(mp4_.Genre());
+    t.SetEncodedBy(mp4_.EncodedBy());
   });
 }
 

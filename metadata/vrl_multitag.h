@@ -19,6 +19,8 @@
 #include "metadata/formats/FLACfile.h"
 #include "metadata/formats/ID3v1.h"
 #include "metadata/formats/ID3v2.h"
+#include "metadata/formats/MP4file.h"
+#include "metadata/formats/OggOpus.h"
 #include "metadata/formats/OggVorbis.h"
 #include "metadata/formats/WMAfile.h"
 #include "metadata/vrl_byte_source.h"
@@ -109,11 +111,13 @@ class Tvrl_multitag {
   TrackRef ReadId3v1Tags(TByteSource& source);
   TrackRef ReadId3v2Tags(TByteSource& source);
   TrackRef ReadApeTags(TByteSource& source);
-  // The tags that come with an Ogg Vorbis, FLAC or WMA stream: HasTag is the
+  // The tags that come with an Ogg Vorbis, Ogg Opus, FLAC, WMA or MP4 stream: HasTag is the
   // stream reader's validity test, and the values are copied only when valid.
   TrackRef ReadVorbisTags(TByteSource& source);
   TrackRef ReadFlacTags(TByteSource& source);
   TrackRef ReadWmaTags(TByteSource& source);
+  TrackRef ReadOpusTags(TByteSource& source);
+  TrackRef ReadMp4Tags(TByteSource& source);
   template <class Reading>
   TrackRef ReadStreamTags(Reading reading);
 
@@ -126,6 +130,8 @@ class Tvrl_multitag {
   TOggVorbis ogg_;
   TFLACfile flac_;
   TWMAfile wma_;
+  TOggOpus opus_;
+  TMP4file mp4_;
   TFileSource file_;  // reused, so its block buffers are allocated once
 };
 

@@ -6,7 +6,8 @@
 //
 // The folder holds, in equal parts: MP3 with an ID3v2.3 tag (text frames and
 // a 100 KB front cover) and an ID3v1 tag; Ogg Vorbis; FLAC with a 100 KB
-// PICTURE block; RIFF WAVE; WMA. The audio comes from the test fixtures.
+// PICTURE block; RIFF WAVE; WMA; Ogg Opus; MP4 (AAC with tags and
+// a cover); WavPack. The audio comes from the test fixtures.
 //
 // bench_streaminfo [FILES] [PASSES]   (defaults 2000 and 5)
 

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(VRL_TEST_DATA_DIR) + "/streams/" + name, std::ios::binary);
+  std::ifstream in(std::string(VRL_TEST_DATA_DIR) + "/" + name, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   if (s.str().empty()) {
@@ -82,20 +82,26 @@ std::string MakeFlac(const std::string& fixture, const std::string& cover) {
 std::vector<std::string> MakeFolder(const fs::path& dir, int count) {
   fs::create_directories(dir);
   std::string cover = Cover(100 * 1024);
-  std::string mp3 = Fixture("tone1s_cbr32_mono_lame.mp3");
-  std::string flac = MakeFlac(Fixture("tone1s_8k_mono_tags.flac"), cover);
-  std::string ogg = Fixture("tone1s_q-1_tags.ogg");
-  std::string wav = Fixture("tone025s_8k_u8_list.wav");
-  std::string wma = Fixture("tone1s_wmav2_tags.wma");
+  std::string mp3 = Fixture("streams/tone1s_cbr32_mono_lame.mp3");
+  std::string flac = MakeFlac(Fixture("streams/tone1s_8k_mono_tags.flac"), cover);
+  std::string ogg = Fixture("streams/tone1s_q-1_tags.ogg");
+  std::string wav = Fixture("streams/tone025s_8k_u8_list.wav");
+  std::string wma = Fixture("streams/tone1s_wmav2_tags.wma");
+  std::string opus = Fixture("formats/piece1.opus");
+  std::string m4a = Fixture("formats/tone_114660_aac.m4a");  // tags and a cover
+  std::string wv = Fixture("formats/piece1.wv");
   std::vector<std::string> paths;
   for (int i = 0; i < count; ++i) {
     std::string name, bytes;
-    switch (i % 5) {
+    switch (i % 8) {
       case 0: name = ".mp3", bytes = MakeMp3(i, mp3, cover); break;
       case 1: name = ".ogg", bytes = ogg; break;
       case 2: name = ".flac", bytes = flac; break;
       case 3: name = ".wav", bytes = wav; break;
-      default: name = ".wma", bytes = wma; break;
+      case 4: name = ".wma", bytes = wma; break;
+      case 5: name = ".opus", bytes = opus; break;
+      case 6: name = ".m4a", bytes = m4a; break;
+      default: name = ".wv", bytes = wv; break;
     }
     fs::path p = dir / ("file" + std::to_string(i) + name);
     std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));

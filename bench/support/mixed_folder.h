@@ -2,7 +2,8 @@
 // A generated folder of mixed audio files, the way a music folder looks to the
 // player: in equal parts MP3 with an ID3v2.3 tag (text frames and a 100 KB
 // front cover) and an ID3v1 tag, Ogg Vorbis, FLAC with a 100 KB PICTURE
-// block, RIFF WAVE and WMA. The audio comes from the test fixtures.
+// block, RIFF WAVE, WMA, Ogg Opus, MP4 (AAC, tags and a
+// cover) and WavPack. The audio comes from the test fixtures.
 
 #include <filesystem>
 #include <string>

@@ -12,14 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "metadata/formats/vrl_ogg_packets.h"
 #include "metadata/formats/vrl_stream_reader.h"
 
 namespace vrl {
-
-// The text of a Vorbis comment value (Ogg and FLAC): UTF-8 sequences of one to
-// four bytes are decoded; at the first sequence that is cut off or has a bad
-// continuation byte decoding ends and the text decoded so far is kept.
-std::string DecodeVorbisCommentText(std::string_view bytes);
 
 struct TOggVorbisInfo {
   uint64_t FileSize = 0;
@@ -28,11 +24,7 @@ struct TOggVorbisInfo {
   uint32_t SampleRate = 0;
   uint16_t BitRateNominal = 0;  // kbit/s
   int64_t Samples = 0;          // granule position of the last page
-  bool VendorSet = false;
-  std::string Vendor;
-  std::string Title, Artist, Performer, Album, TrackString, Date, Genre;
-  std::string Comment, Description, Url, EncodedBy;
-  uint8_t Track = 0;
+  TVorbisComments Comments;
   bool operator==(const TOggVorbisInfo&) const = default;
 };
 
@@ -44,20 +36,20 @@ class TOggVorbis : public TStreamReader<TOggVorbisInfo> {
   uint32_t SampleRate() const { return info_.SampleRate; }
   uint16_t BitRateNominal() const { return info_.BitRateNominal; }  // kbit/s
   int64_t Samples() const { return info_.Samples; }  // granule position of the last page
-  const std::string& Vendor() const { return info_.Vendor; }
+  const std::string& Vendor() const { return info_.Comments.Vendor; }
 
-  const std::string& Title() const { return info_.Title; }
+  const std::string& Title() const { return info_.Comments.Title; }
   // "ARTIST", or "PERFORMER" when that is empty.
-  const std::string& Artist() const { return info_.Artist.empty() ? info_.Performer : info_.Artist; }
-  const std::string& Album() const { return info_.Album; }
-  uint8_t Track() const { return info_.Track; }
-  const std::string& TrackString() const { return info_.TrackString; }
-  const std::string& Date() const { return info_.Date; }
-  const std::string& Genre() const { return info_.Genre; }
+  const std::string& Artist() const { return info_.Comments.Artist.empty() ? info_.Comments.Performer : info_.Comments.Artist; }
+  const std::string& Album() const { return info_.Comments.Album; }
+  uint8_t Track() const { return info_.Comments.Track; }
+  const std::string& TrackString() const { return info_.Comments.TrackString; }
+  const std::string& Date() const { return info_.Comments.Date; }
+  const std::string& Genre() const { return info_.Comments.Genre; }
   // "COMMENT", or "DESCRIPTION" when that is empty.
-  const std::string& Comment() const { return info_.Comment.empty() ? info_.Description : info_.Comment; }
-  const std::string& Url() const { return info_.Url; }  // "WWW"
-  const std::string& EncodedBy() const { return info_.EncodedBy; }
+  const std::string& Comment() const { return info_.Comments.Comment.empty() ? info_.Comments.Description : info_.Comments.Comment; }
+  const std::string& Url() const { return info_.Comments.Url; }  // "WWW"
+  const std::string& EncodedBy() const { return info_.Comments.EncodedBy; }
 
   double Duration() const;  // seconds
   uint16_t BitRate() const;  // average, kbit/s
@@ -73,7 +65,6 @@ class TOggVorbis : public TStreamReader<TOggVorbisInfo> {
   // were recognised; false otherwise (results reset, or with what was read).
   bool Parse(TByteSource& source) override;
   void ReadComments(TByteSource& source, uint64_t firstPage);
-  void StoreComment(std::string_view item);
   void ReadLastGranule(TByteSource& source);
 
   std::vector<uint8_t> tail_;  // reused buffer for the last-page search

@@ -93,6 +93,13 @@ bool TWMAfile::ReadHeader(TByteCursor& c, Texts& texts) {
 
 bool TWMAfile::ReadObject(TByteCursor& c, uint64_t start, const uint8_t* guid, Texts& texts) {
   if (Is(guid, kFileProperties)) {
+    c.Seek(start + 64);
+    const uint64_t play = c.U64LE();  // 100 ns units
+    c.Skip(8);                        // send duration
+    const uint64_t preroll = c.U64LE();  // ms
+    const uint32_t flags = c.U32LE();
+    // A broadcast file (flag bit 0) leaves the durations unset.
+    if (c.Ok() && !(flags & 1) && play / 10000 > preroll) info_.PlayMs = play / 10000 - preroll;
     c.Seek(start + 100);
     info_.MaxBitRate = c.U32LE();
   } else if (Is(guid, kStreamProperties)) {
@@ -158,7 +165,10 @@ void TWMAfile::Finish(const Texts& texts) {
     i = {};
     return;
   }
-  i.Duration = static_cast<double>(i.FileSize) * 8 / i.MaxBitRate;
+  // The play duration counts the preroll, which is not heard; files without
+  // one are measured by their size and the maximum bit rate.
+  i.Duration = i.PlayMs > 0 ? static_cast<double>(i.PlayMs) / 1000
+                            : static_cast<double>(i.FileSize) * 8 / i.MaxBitRate;
   i.BitRate = static_cast<uint32_t>(uint64_t(i.BytesPerSecond) * 8 / 1000);
   std::string* outs[] = {&i.Title, &i.Artist, &i.Album, &i.Year, &i.Genre, &i.Comment};
   for (int k = 0; k < kTrack; ++k) *outs[k] = Utf16ToUtf8(TrimControl(texts[k]));

@@ -18,6 +18,7 @@ struct TWMAInfo {
   bool Valid = false;
   uint64_t FileSize = 0;
   uint32_t MaxBitRate = 0;  // bit/s, from the File Properties
+  uint64_t PlayMs = 0;      // the play duration less the preroll; 0 when not given
   uint32_t BytesPerSecond = 0;
   uint8_t Channels = 0;
   uint32_t SampleRate = 0;

@@ -37,6 +37,7 @@ bool ContainerLengthIsExact(AVCodecID id, std::string_view demuxer) {
   switch (id) {
     case AV_CODEC_ID_FLAC:
     case AV_CODEC_ID_VORBIS:
+    case AV_CODEC_ID_OPUS:
     case AV_CODEC_ID_ALAC:
     case AV_CODEC_ID_TTA:
     case AV_CODEC_ID_WAVPACK:
@@ -111,6 +112,15 @@ bool ReadMusepackHeader(const std::string& path, int64_t& samples, int64_t& sile
     at += static_cast<size_t>(length);
   }
   return false;
+}
+
+// The sample count of an "iTunSMPB" tag (" 00000000 priming padding count
+// ..." in hex); 0 when there is none or it cannot be read.
+int64_t ItunesSampleCount(const AVDictionary* metadata) {
+  const AVDictionaryEntry* e = av_dict_get(metadata, "iTunSMPB", nullptr, 0);
+  unsigned long long zero = 0, priming = 0, padding = 0, count = 0;
+  if (!e || std::sscanf(e->value, "%llx %llx %llx %llx", &zero, &priming, &padding, &count) != 4) return 0;
+  return count < (1ull << 40) ? static_cast<int64_t>(count) : 0;
 }
 
 void SkipSamples(const uint8_t* data, size_t size, int64_t& start, int64_t& end) {
@@ -239,6 +249,18 @@ void TFfmpegDecoder::DetermineLength() {
       // A truncated file holds fewer frames than its header claims.
       int64_t size = avio_size(format_->pb);
       if (size >= dataOffset_) lengthIn = std::min(lengthIn, (size - dataOffset_) / par->block_align);
+    }
+    if (exact && par->codec_id == AV_CODEC_ID_OPUS && par->initial_padding > 0) {
+      // The Ogg demuxer's duration is the last granule position, which counts
+      // the pre-skip that decoding drops.
+      lengthIn = std::max<int64_t>(lengthIn - av_rescale(par->initial_padding, inRate_, 48000), 0);
+    }
+    if (exact && par->codec_id == AV_CODEC_ID_AAC) {
+      // Without an edit list the media's length counts the encoder's priming
+      // (which FFmpeg skips) and padding; the iTunes tag's count is what was
+      // encoded. With one, the two agree.
+      const int64_t tagged = ItunesSampleCount(format_->metadata);
+      if (tagged > 0 && tagged < lengthIn) lengthIn = tagged;
     }
     SetLengthIn(lengthIn, exact);
   } else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {

@@ -6,8 +6,10 @@
 // Lengths are exact where the file allows: MPEG audio and raw AAC are counted
 // by a demux-only scan (encoder delay and padding taken from the LAME/Xing
 // header), Musepack stream version 8 takes the sample count and the leading
-// silence of its stream header (after the synthesis filter's delay), FLAC, Vorbis, WAV, MP4 (edit list), TTA, WavPack, APE and ALAC take
-// the container's sample count; the output is then trimmed to that length.
+// silence of its stream header (after the synthesis filter's delay), FLAC,
+// Vorbis, Opus (granule position less pre-skip, output gain applied by
+// FFmpeg), WAV, MP4 (edit list, else the sample count of an "iTunSMPB" tag),
+// TTA, WavPack, APE and ALAC take the container's sample count; the output is then trimmed to that length.
 // Other formats and network streams give an estimate and play as decoded.
 // Seeking is sample-exact for the exact formats: decoding starts half a second
 // before the target (MPEG audio needs the bit reservoir of earlier frames) and

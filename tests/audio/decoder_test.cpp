@@ -118,7 +118,7 @@ TEST(Decoder, FormatsGoToTheirOwnDecoderOnly) {
 
 TEST(AddOnDecoders, EveryListedAddOnLoadsAndAcceptsItsExtension) {
   TPluginManager list(DecoderDir() + "/dec_config.txt");
-  ASSERT_EQ(list.EntryCount(), 12);
+  ASSERT_EQ(list.EntryCount(), 13);  // one line per add-on row of the format table
   for (int i = 0; i < list.EntryCount(); ++i) {
     const TFileType* e = list.EntryAt(i);
     SCOPED_TRACE(e->PlugInFile);

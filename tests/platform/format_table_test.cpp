@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,30 @@ TEST(FormatTable, CodecsAndDemuxersAreNamesFfmpegKnows) {
       }
     }
   }
+}
+
+// The desktop entry is written by hand: every audio type it announces must
+// be a type of the table's.
+TEST(FormatTable, TheDesktopEntryAnnouncesTheTablesMimeTypes) {
+  std::ifstream desktop(std::string(VRL_TEST_DATA_DIR) + "/../../desktop/vorlamp.desktop");
+  ASSERT_TRUE(desktop.good());
+  std::set<std::string> announced;
+  for (std::string line; std::getline(desktop, line);) {
+    if (line.rfind("MimeType=", 0) != 0) continue;
+    std::stringstream types(line.substr(9));
+    for (std::string type; std::getline(types, type, ';');)
+      if (!type.empty()) announced.insert(type);
+  }
+  // The playlist formats are not the table's.
+  for (const char* playlist : {"audio/x-mpegurl", "audio/mpegurl", "audio/x-scpls", "application/vnd.ms-wpl"})
+    EXPECT_EQ(announced.erase(playlist), 1u) << playlist;
+  std::set<std::string> table;
+  for (std::string_view type : AudioMimeTypes()) table.emplace(type);
+  for (const std::string& type : announced) EXPECT_TRUE(table.count(type)) << type << " is no format's type";
+  // Every playable row has a type, and the Opus rows are among them.
+  for (const TAudioFormat& f : kAudioFormats)
+    if (!f.codecs.empty()) EXPECT_FALSE(f.mime.empty()) << f.extension;
+  EXPECT_TRUE(table.count("audio/x-opus+ogg"));
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(MultiInfo, RealFiles) {
        "Stereo"},
       {"tone1s_8k_mono_tags.flac", nullptr, "8000", 1, "flac 1.4.2", "Mono"},
       {"tone1s_picture_first.flac", nullptr, "8000", 1, "", "Mono"},
-      {"tone1s_wmav2_tags.wma", "32", "22050", 2, "", "Mono"},  // 7272 bytes × 8 / 32000 bit/s
+      {"tone1s_wmav2_tags.wma", "32", "22050", 1, "", "Mono"},  // the play duration less the preroll
       {"tone025s_8k_u8_list.wav", "", "8000", 0, "", "Mono"},
       {"tone025s_8k.tta", nullptr, "8000", 0, "", "1"},
       {"tone1s_adts.aac", nullptr, "22050", 1, "", "1"},

@@ -89,7 +89,9 @@ TEST(WMAfile, RealFileFromFfmpeg) {
   // names of the reader.
   EXPECT_EQ(wma.Year(), "");
   EXPECT_EQ(wma.Comment(), "");
-  EXPECT_DOUBLE_EQ(wma.Duration(), 7272 * 8 / 32000.0);
+  // The play duration less the preroll: the 1 s tone, not the 1.8 s that
+  // the size over the maximum bit rate gives.
+  EXPECT_NEAR(wma.Duration(), 1.0, 0.05);
 }
 
 TEST(WMAfile, DurationFromFileSizeAndMaximumBitRate) {

@@ -52,7 +52,7 @@ class MultitagTest : public ::testing::Test {
 
 TEST_F(MultitagTest, FilesWithoutTagKinds) {
   const std::string bytes = Id3v23({{"TPE1", "A"}, {"TIT2", "T"}}) + Audio() + Id3v1("T", "A");
-  for (const char* name : {"a.wav", "a.WAV", "a.m4a", "noext"}) {
+  for (const char* name : {"a.wav", "a.WAV", "a.ac3", "noext"}) {
     TrackRef t = Read(name, bytes);
     EXPECT_FALSE(t->HasTag()) << name;
     EXPECT_EQ(t->Title(), "") << name;
