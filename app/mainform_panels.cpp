@@ -5,6 +5,7 @@
 #include "app/mainform.h"
 #include "platform/text/vrl_text.h"
 #include "platform/files/vrl_files.h"
+#include "metadata/vrl_cover_finder.h"
 #include "metadata/vrl_multicomposer.h"
 #include "playlist/frm_playlist.h"
 
@@ -39,13 +40,10 @@ void Tmainform::ShowTrackInfo(const TrackRef& track) {
     track->SetDuration(read->Duration());
   }
 
-  // MP3 files show their front cover, else a picture of type "Other"; other
-  // files leave the cover as it was.
-  if (UpperAscii(ExtractFileExt(track->FileName())) == ".MP3") {
-    std::optional<std::string> picture = composer_->TagReader().GetPicture("Cover (front)");
-    if (!picture) picture = composer_->TagReader().GetPicture("Other");
-    ShowCover(picture);
-  }
+  // Every format's embedded picture, else the folder's; a track without one
+  // clears the panel, so no track shows another's cover.
+  std::optional<TCoverPicture> cover = FindCover(track->FileName());
+  ShowCover(cover ? std::optional<std::string>(std::move(cover->bytes)) : std::nullopt);
 
   const std::string title = track->Artist() + " - " + track->Title();
   if (Tfrm_PlaylistForm* frame = FrameOf(player_->PlayingTab()))

@@ -5,17 +5,22 @@
 #include <QAction>
 #include <QLabel>
 #include <QSlider>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTreeView>
 
 #include "app/clickable_label.h"
 #include "app/mainform.h"
+#include "platform/files/vrl_files.h"
 #include "playlist/frm_playlist.h"
 
 namespace vrl {
 
 namespace {
+
+// How long the status bar names a file that was passed over.
+constexpr int kUnplayableMessageMs = 8000;
 
 std::string TwoDigits(int32_t v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
 
@@ -55,6 +60,10 @@ void Tmainform::ConnectPlayer() {
     settings_.Playmode = mode;
     CheckModeItems(mode);
     ApplyPlayMode(mode);
+  });
+  connect(player_.get(), &TPlayer::TrackUnplayable, this, [this](const TrackRef& track) {
+    statusBar()->showMessage(tr("Cannot play %1").arg(QString::fromStdString(ExtractFileName(track->FileName()))),
+                             kUnplayableMessageMs);
   });
   connect(player_.get(), &TPlayer::PositionJumped, this, [this](int32_t ms) {
     if (!seeking_) trackbar1->setValue(ms / 1000);

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app/vrl_player.h"
+#include "platform/audio/vrl_format_table.h"
 #include "platform/text/vrl_text.h"
 
 namespace vrl {
@@ -27,37 +28,10 @@ const char* const kObjectPath = "/org/mpris/MediaPlayer2";
 const char* const kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 const char* const kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
-// The types of desktop/vorlamp.desktop (keep the two in step): what a file
-// manager may hand to the player.
-const char* const kMimeTypes[] = {"audio/mpeg",
-                                  "audio/mp2",
-                                  "audio/x-mp2",
-                                  "audio/x-mp3",
-                                  "audio/x-mpeg",
-                                  "audio/wav",
-                                  "audio/x-wav",
-                                  "audio/vnd.wave",
-                                  "audio/ogg",
-                                  "audio/x-vorbis+ogg",
-                                  "audio/vorbis",
-                                  "audio/flac",
-                                  "audio/x-flac",
-                                  "audio/x-ms-wma",
-                                  "audio/aac",
-                                  "audio/x-aac",
-                                  "audio/mp4",
-                                  "audio/x-m4a",
-                                  "audio/ac3",
-                                  "audio/x-ape",
-                                  "audio/x-musepack",
-                                  "audio/x-speex",
-                                  "audio/x-speex+ogg",
-                                  "audio/x-tta",
-                                  "audio/x-wavpack",
-                                  "audio/x-mpegurl",
-                                  "audio/mpegurl",
-                                  "audio/x-scpls",
-                                  "application/vnd.ms-wpl"};
+// Besides the audio formats' types: the playlists and cue sheets a file
+// manager may hand to the player. desktop/vorlamp.desktop announces the same.
+const char* const kListMimeTypes[] = {"audio/x-mpegurl", "audio/mpegurl", "audio/x-scpls", "application/vnd.ms-wpl",
+                                      "application/x-cue"};
 
 bool IsStreamAddress(const QString& name) { return vrl::IsStreamAddress(name.left(4).toStdString()); }
 
@@ -92,7 +66,9 @@ class TMprisRoot : public QDBusAbstractAdaptor {
   QStringList SupportedUriSchemes() const { return {QStringLiteral("file"), QStringLiteral("http")}; }
   QStringList SupportedMimeTypes() const {
     QStringList types;
-    for (const char* type : kMimeTypes) types << QLatin1String(type);
+    for (std::string_view type : AudioMimeTypes())
+      types << QString::fromLatin1(type.data(), static_cast<qsizetype>(type.size()));
+    for (const char* type : kListMimeTypes) types << QLatin1String(type);
     return types;
   }
 

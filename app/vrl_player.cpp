@@ -95,7 +95,9 @@ void TPlayer::SetState(int32_t state) {
 // --- Transport --------------------------------------------------------------------
 
 bool TPlayer::OpenTrack(const TrackRef& track) {
-  return engine_->Open(track->FileName(), 0, true, PlayRangeOf(*track));
+  const bool opened = engine_->Open(track->FileName(), 0, true, PlayRangeOf(*track));
+  if (!opened) emit TrackUnplayable(track);
+  return opened;
 }
 
 void TPlayer::Play() {
@@ -319,6 +321,7 @@ void TPlayer::OnTrackAdvanced() {
   // The engine started the next file, or tried to: one it could not open
   // plays nothing and is passed over.
   if (engine_->GetStatus() == 0) {
+    emit TrackUnplayable(playingTrack_);
     playState_ = psStopped;
     SkipUnplayable(*rows, 1);
     return;

@@ -150,6 +150,9 @@ class TPlayer : public QObject, private TNoticeTarget {
   void PlayModeChanged(int32_t mode);
   void PlayingTabChanged(const std::string& tab);
   void RowsOfTabChanged(const std::string& tab);
+  // The engine could not play the track (a missing file, a format or codec
+  // that cannot be decoded); playback passes it over.
+  void TrackUnplayable(const TrackRef& track);
 
  protected:
   void customEvent(QEvent* event) override;

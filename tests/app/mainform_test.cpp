@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -925,7 +928,7 @@ TEST_F(MainformTest, ADroppedPlaylistEndsTheDropAndTextFilesStillMakeATab) {
   EXPECT_EQ(FileNames("tab2"), std::vector<std::string>{"a.mp3"});
 }
 
-TEST_F(MainformTest, ShownTracksFillThePanelAndMp3CoversShow) {
+TEST_F(MainformTest, ShownTracksFillThePanelAndTheirCoversShow) {
   const std::string cover = Copy(kData + "/tags/tone_id3v23_cover_id3v1.mp3", "cover.mp3");
   const std::string plain = Copy(kData + "/audio/sweep_a_12007.wav", "plain.wav");
   Tmainform& w = Start({QString::fromStdString(cover), QString::fromStdString(plain)});
@@ -942,14 +945,61 @@ TEST_F(MainformTest, ShownTracksFillThePanelAndMp3CoversShow) {
   EXPECT_TRUE(FileExists(dir.File("cover.jpg")));
   EXPECT_EQ(w.InfoLabel("LabelFrequency")->text(), "8000 Hz");
   EXPECT_TRUE(w.StatusText(1).startsWith(" [01/02] "));
-  // Another format keeps the cover that was shown.
+  // A track without a picture clears the panel.
   w.BtnNextClick();
-  EXPECT_TRUE(w.CoverShown());
+  EXPECT_TRUE(coverShownSoon(false));
   EXPECT_TRUE(w.StatusText(1).startsWith(" [02/02] "));
   EXPECT_EQ(w.InfoLabel("LabelArtist")->text(), "");
   // A picture that cannot be decoded hides it.
   w.ShowCover(std::string("\x89PNG\r\n\x1a\n not a png"));
   EXPECT_TRUE(coverShownSoon(false));
+}
+
+// Each format's embedded picture, then the folder's, then none: the panel
+// always shows the shown track's own cover. The fixtures' JPEG is red and
+// their PNG blue, so a stale cover shows as the wrong colour.
+TEST_F(MainformTest, TheCoverPanelShowsEachTracksOwnPicture) {
+  const std::string formats = kData + "/formats/";
+  fs::create_directories(dir.File("music/album"));
+  const struct {
+    std::string from, name;
+    QColor colour;  // invalid: no picture
+  } tracks[] = {
+      {formats + "tone_114660.flac", "music/1.flac", Qt::red},
+      {formats + "tone_114660.opus", "music/2.opus", Qt::blue},
+      {formats + "tone_114660_vorbis.ogg", "music/3.ogg", Qt::red},
+      {formats + "tone_114660_alac.m4a", "music/4.m4a", Qt::red},
+      {kData + "/audio/sweep_a_12007.wav", "music/5.wav", QColor()},
+      {kData + "/audio/sweep_a_12007.wav", "music/album/6.wav", Qt::blue},
+  };
+  Copy(formats + "cover.png", "music/album/Folder.PNG");
+  QStringList arguments;
+  for (const auto& t : tracks) arguments << QString::fromStdString(Copy(t.from, t.name));
+  Tmainform& w = Start(arguments);
+  auto* panel = w.findChild<QLabel*>(QStringLiteral("img_cover"));
+  ASSERT_NE(panel, nullptr);
+  const auto panelColour = [&]() -> QColor {
+    QElapsedTimer clock;
+    clock.start();
+    QColor shown;
+    do {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      const QImage image = panel->isHidden() ? QImage() : panel->pixmap().toImage();
+      shown = image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+    } while (clock.elapsed() < 1500);  // lets a late or stale decode arrive too
+    return shown;
+  };
+  w.DisplaytimerTimer();
+  for (size_t i = 0; i < std::size(tracks); ++i) {
+    SCOPED_TRACE(tracks[i].name);
+    if (i > 0) w.BtnNextClick();
+    const QColor shown = panelColour();
+    ASSERT_EQ(shown.isValid(), tracks[i].colour.isValid());
+    if (!shown.isValid()) continue;
+    EXPECT_GT(shown.red(), 200 * (tracks[i].colour == Qt::red));
+    EXPECT_GT(shown.blue(), 200 * (tracks[i].colour == Qt::blue));
+    EXPECT_LT(shown.red() + shown.blue(), 300) << "one colour, not a mix";
+  }
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ TEST(FormatTable, CodecsAndDemuxersAreNamesFfmpegKnows) {
   }
 }
 
-// The desktop entry is written by hand: every audio type it announces must
-// be a type of the table's.
+// The desktop entry is written by hand: it announces exactly the table's
+// audio types, as the media-player interface does.
 TEST(FormatTable, TheDesktopEntryAnnouncesTheTablesMimeTypes) {
   std::ifstream desktop(std::string(VRL_TEST_DATA_DIR) + "/../../desktop/vorlamp.desktop");
   ASSERT_TRUE(desktop.good());
@@ -109,12 +109,13 @@ TEST(FormatTable, TheDesktopEntryAnnouncesTheTablesMimeTypes) {
     for (std::string type; std::getline(types, type, ';');)
       if (!type.empty()) announced.insert(type);
   }
-  // The playlist formats are not the table's.
-  for (const char* playlist : {"audio/x-mpegurl", "audio/mpegurl", "audio/x-scpls", "application/vnd.ms-wpl"})
+  // The playlists and cue sheets are not the table's.
+  for (const char* playlist :
+       {"audio/x-mpegurl", "audio/mpegurl", "audio/x-scpls", "application/vnd.ms-wpl", "application/x-cue"})
     EXPECT_EQ(announced.erase(playlist), 1u) << playlist;
   std::set<std::string> table;
   for (std::string_view type : AudioMimeTypes()) table.emplace(type);
-  for (const std::string& type : announced) EXPECT_TRUE(table.count(type)) << type << " is no format's type";
+  EXPECT_EQ(announced, table);
   // Every playable row has a type, and the Opus rows are among them.
   for (const TAudioFormat& f : kAudioFormats)
     if (!f.codecs.empty()) EXPECT_FALSE(f.mime.empty()) << f.extension;
