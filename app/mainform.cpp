@@ -165,7 +165,6 @@ void Tmainform::RestoreTabsetAtStart() {
     problem = e.what();
   }
   if (!problem.empty()) ShowErrorLater(KeepTabsetAside(path, problem));
-  }
   if (tab_Playlist->count() == 0) return;
 
   ActivatePage(0);
