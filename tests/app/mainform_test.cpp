@@ -929,8 +929,10 @@ TEST_F(MainformTest, ADroppedPlaylistEndsTheDropAndTextFilesStillMakeATab) {
 }
 
 TEST_F(MainformTest, ShownTracksFillThePanelAndTheirCoversShow) {
-  const std::string cover = Copy(kData + "/tags/tone_id3v23_cover_id3v1.mp3", "cover.mp3");
-  const std::string plain = Copy(kData + "/audio/sweep_a_12007.wav", "plain.wav");
+  // Not in the settings folder, where the window keeps its own cover.jpg.
+  fs::create_directories(dir.File("music"));
+  const std::string cover = Copy(kData + "/tags/tone_id3v23_cover_id3v1.mp3", "music/cover.mp3");
+  const std::string plain = Copy(kData + "/audio/sweep_a_12007.wav", "music/plain.wav");
   Tmainform& w = Start({QString::fromStdString(cover), QString::fromStdString(plain)});
   EXPECT_FALSE(w.CoverShown());
   // The cover is decoded off the window thread: the panel shows it a moment later.
@@ -996,9 +998,9 @@ TEST_F(MainformTest, TheCoverPanelShowsEachTracksOwnPicture) {
     const QColor shown = panelColour();
     ASSERT_EQ(shown.isValid(), tracks[i].colour.isValid());
     if (!shown.isValid()) continue;
-    EXPECT_GT(shown.red(), 200 * (tracks[i].colour == Qt::red));
-    EXPECT_GT(shown.blue(), 200 * (tracks[i].colour == Qt::blue));
-    EXPECT_LT(shown.red() + shown.blue(), 300) << "one colour, not a mix";
+    const bool red = tracks[i].colour == Qt::red;
+    EXPECT_GT(red ? shown.red() : shown.blue(), 200);
+    EXPECT_LT(red ? shown.blue() : shown.red(), 60);
   }
 }
 

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
   vrl::TPluginManager list(path);
   std::vector<std::string> playable = list.PlayableExtensions();
-  if (playable.size() != vrl::TPluginManager::BuiltInExtensions().size() + static_cast<size_t>(list.EntryCount()))
+  // The built-in extensions, one per entry, and the cue sheet's.
+  if (playable.size() != vrl::TPluginManager::BuiltInExtensions().size() + static_cast<size_t>(list.EntryCount()) + 1)
     std::abort();
   for (int i = -1; i <= list.EntryCount(); ++i) {
     const vrl::TFileType* entry = list.EntryAt(i);
