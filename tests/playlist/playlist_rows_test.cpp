@@ -316,6 +316,26 @@ TEST(PlaylistRows, RandomPassHoldsEveryRowOnceAfterAnyChange) {
          rows.UserSetSelectedRows({rows.GetCurrentIndex()}, others, -1);
          rows.RemoveRows(false);
        }},
+      {"sort", [](Tvrl_playlist_rows& rows) { rows.Sort(skReverse); }},
+      {"sort and its undo",
+       [](Tvrl_playlist_rows& rows) {
+         rows.Sort(skFileName);
+         rows.Undo();
+       }},
+      {"duplicate removal",
+       [](Tvrl_playlist_rows& rows) {
+         rows.AddTracks(Tracks(3));
+         rows.RemoveDuplicates();
+       }},
+      {"undo of a removal",
+       [](Tvrl_playlist_rows& rows) {
+         std::vector<int32_t> others;
+         for (int32_t row = 0; others.size() < 3; ++row)
+           if (row != rows.GetCurrentIndex()) others.push_back(row);
+         rows.UserSetSelectedRows({rows.GetCurrentIndex()}, others, -1);
+         rows.RemoveRows(false);
+         rows.Undo();
+       }},
       {"switch out and back in", [](Tvrl_playlist_rows& rows) {
          rows.SetPlayMode(pmDefault);
          rows.SetPlayMode(pmRandom);
