@@ -246,6 +246,7 @@ void Tfrm_PlaylistForm::SetFilter(const QString& query) {
 }
 
 void Tfrm_PlaylistForm::Refilter() {
+  if (query_.empty() && !model_->Filtered()) return;
   std::vector<int32_t> shown = filter_.ShownRows(rows_, query_);
   const bool filtered = static_cast<int32_t>(shown.size()) != rows_.RowCount();
   // Unfiltered at the moment: a reset only when the list showed less before.

@@ -82,6 +82,7 @@ class Tvrl_playlist_rows {
   // Appends one row per track in array order (null entries are skipped),
   // rebuilds the order over all rows and renumbers every caption. The cursor
   // does not move (in Random mode the current row keeps the play position).
+  // One edit for Undo when a row was added.
   void AddTracks(const TTrackArray& tracks);
   // Removes all rows, or the selected ones (an edit only when a row went).
   // The current row is followed: it becomes the row before it when removed. PlayPosition = CurrentIndex
