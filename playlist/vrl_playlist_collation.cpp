@@ -3,8 +3,10 @@
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QLocale>
+#include <algorithm>
 #include <QString>
 
+#include "playlist/vrl_playlist_filter.h"
 #include "playlist/vrl_playlist_sort.h"
 
 namespace vrl {
@@ -26,7 +28,11 @@ std::vector<int32_t> RankTextsCollated(const std::vector<std::string_view>& text
   return DenseRanks(texts.size(), [&](size_t a, size_t b) { return keys[a].compare(keys[b]); });
 }
 
+// Plain ASCII, most tag texts, decomposes to itself and folds to its lower
+// case: the fast way saves the Unicode round trip for every such text.
 std::string FoldForSearch(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return FoldPlain(text);
   const QString decomposed =
       QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).normalized(QString::NormalizationForm_KD);
   QString kept;

@@ -201,6 +201,15 @@ void Tvrl_playlist_rows::ReplaceTracks(const TTrackArray& tracks) {
   if (n > 0) Notify(TRowsChange::Data, 0, n - 1);
 }
 
+// An order that changes nothing is no edit: nothing to undo.
+namespace {
+bool ChangesNothing(const std::vector<int32_t>& order) {
+  for (size_t i = 0; i < order.size(); ++i)
+    if (order[i] != static_cast<int32_t>(i)) return false;
+  return true;
+}
+}  // namespace
+
 void Tvrl_playlist_rows::MoveSelectedRows(int32_t target) {
   if (selected_.empty()) return;
   if (ValidRow(target) && rows_[static_cast<size_t>(target)].Selected) return;
@@ -216,7 +225,7 @@ void Tvrl_playlist_rows::MoveSelectedRows(int32_t target) {
     if (!rows_[static_cast<size_t>(i)].Selected) order.push_back(i);
   for (int32_t row : selected_) rows_[static_cast<size_t>(row)].Selected = false;
   Reorder(order, false);
-  history_.Record({TRowEdit::Reorder, false, "Move", std::move(order), {}});
+  if (!ChangesNothing(order)) history_.Record({TRowEdit::Reorder, false, "Move", std::move(order), {}});
 }
 
 // --- Tools ------------------------------------------------------------------
@@ -225,6 +234,7 @@ std::string DuplicateKey(const Ttrack& track) { return track.FileName(); }
 
 void Tvrl_playlist_rows::Sort(TSortKey key, const TTextRanker& rank) {
   std::vector<int32_t> order = SortOrder(GetTracks(), key, rank);
+  if (ChangesNothing(order)) return;
   Reorder(order, true);
   history_.Record({TRowEdit::Reorder, true, "Sort", std::move(order), {}});
 }

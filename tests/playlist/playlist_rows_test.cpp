@@ -319,7 +319,7 @@ TEST(PlaylistRows, RandomPassHoldsEveryRowOnceAfterAnyChange) {
       {"sort", [](Tvrl_playlist_rows& rows) { rows.Sort(skReverse); }},
       {"sort and its undo",
        [](Tvrl_playlist_rows& rows) {
-         rows.Sort(skFileName);
+         rows.Sort(skReverse);
          rows.Undo();
        }},
       {"duplicate removal",

@@ -256,6 +256,11 @@ TEST(PlaylistTools, UndoStepsBackThroughSeveralEditsAndANewEditEndsRedo) {
   rows.Sort(skReverse);
   EXPECT_FALSE(rows.Redo()) << "a new edit ends what could be redone";
   EXPECT_EQ(Labels(rows), "cba");
+  const size_t edits = rows.History().Count();
+  rows.Sort(skReverse);
+  ASSERT_EQ(Labels(rows), "abc");
+  rows.Sort(skFileName);  // already in order: no edit
+  EXPECT_EQ(rows.History().Count(), edits + 1);
 }
 
 TEST(PlaylistTools, HistoryIsBounded) {
