@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "playlist/vrl_playlist_collation.h"
 #include "playlist/vrl_playlist_model.h"
 #include "playlist/vrl_playlist_view.h"
 
@@ -33,7 +34,7 @@ void AddToRuns(TRuns& runs, int32_t first, int32_t last) {
 }  // namespace
 
 Tfrm_PlaylistForm::Tfrm_PlaylistForm(const TPlaylistLook& look, QWidget* parent, TRandomDraw draw)
-    : QWidget(parent), rows_(std::move(draw)) {
+    : QWidget(parent), rows_(std::move(draw)), filter_(FoldForSearch) {
   delegate_ = new TPlaylistDelegate(look, this);
   model_ = new TPlaylistModel(rows_, this);
   view_ = new TPlaylistView(*delegate_, this);
@@ -59,7 +60,7 @@ Tfrm_PlaylistForm::Tfrm_PlaylistForm(const TPlaylistLook& look, QWidget* parent,
           &Tfrm_PlaylistForm::ViewSelectionChanged);
   connect(view_, &QAbstractItemView::doubleClicked, this, [this] { PlaySelected(); });
   view_->OnEnter = [this] { PlaySelected(); };
-  view_->OnDropRows = [this](int32_t target) { rows_.MoveSelectedRows(target); };
+  view_->OnDropRows = [this](int32_t target) { rows_.MoveSelectedRows(model_->SourceRow(target)); };
 }
 
 // The list and its model go first, while the rows they read still exist.
@@ -109,11 +110,18 @@ void Tfrm_PlaylistForm::RowsChanged(const TRowsChange& change) {
       break;
     case TRowsChange::EndReset:
       model_->RowsChanged(change);
+      Refilter();
       // The model's reset cleared the list's selection; show the rows' own.
       SyncSelection(0, rows_.RowCount() - 1);
       emit RowsEdited();
       break;
     case TRowsChange::EndInsert:
+      model_->RowsChanged(change);
+      if (model_->Filtered()) {
+        Refilter();
+        SyncSelection(0, rows_.RowCount() - 1);
+      }
+      break;
     case TRowsChange::Data:
       model_->RowsChanged(change);
       emit RowsEdited();
@@ -138,20 +146,27 @@ void Tfrm_PlaylistForm::RowsChanged(const TRowsChange& change) {
   }
 }
 
+// first and last are rows of the rows; the list is told in its own rows,
+// which differ while a filter shows some rows only.
 void Tfrm_PlaylistForm::SyncSelection(int32_t first, int32_t last) {
   first = std::max(first, 0);
   last = std::min(last, rows_.RowCount() - 1);
   if (first > last) return;
+  const auto [lo, hi] = model_->ViewRange(first, last);
+  if (lo > hi) return;
   QItemSelectionModel* selection = view_->selectionModel();
 
   TRuns wanted;
   const std::set<int32_t>& selected = rows_.SelectedRows();
-  for (auto it = selected.lower_bound(first); it != selected.end() && *it <= last; ++it) AddToRuns(wanted, *it, *it);
+  for (auto it = selected.lower_bound(first); it != selected.end() && *it <= last; ++it) {
+    const int row = model_->ViewRow(*it);
+    if (row >= 0) AddToRuns(wanted, row, row);
+  }
 
   TRuns shown;
   for (const QItemSelectionRange& range : selection->selection()) {
-    const int32_t top = std::max(range.top(), first);
-    const int32_t bottom = std::min(range.bottom(), last);
+    const int32_t top = std::max(range.top(), lo);
+    const int32_t bottom = std::min(range.bottom(), hi);
     if (top <= bottom) shown.emplace_back(top, bottom);
   }
   std::sort(shown.begin(), shown.end());
@@ -163,15 +178,16 @@ void Tfrm_PlaylistForm::SyncSelection(int32_t first, int32_t last) {
   QItemSelection next;
   for (const auto& [top, bottom] : wanted) next.select(model_->index(top, 0), model_->index(bottom, lastColumn));
   syncing_ = true;
-  selection->select(QItemSelection(model_->index(first, 0), model_->index(last, lastColumn)),
+  selection->select(QItemSelection(model_->index(lo, 0), model_->index(hi, lastColumn)),
                     QItemSelectionModel::Deselect);
   selection->select(next, QItemSelectionModel::Select);
   syncing_ = false;
 }
 
 void Tfrm_PlaylistForm::Reveal(int32_t row) {
-  if (row < 0 || row >= rows_.RowCount()) return;
-  const QModelIndex index = model_->index(row, 0);
+  const int shownRow = model_->ViewRow(row);
+  if (shownRow < 0) return;
+  const QModelIndex index = model_->index(shownRow, 0);
   syncing_ = true;
   // Keyboard moves go on from the row the frame selected.
   view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -185,12 +201,12 @@ void Tfrm_PlaylistForm::Reveal(int32_t row) {
 // rows it touches: the window is asked once, for the row the user went to.
 void Tfrm_PlaylistForm::ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   if (syncing_) return;
-  const std::vector<int32_t> on = RowsOf(selected);
-  const std::vector<int32_t> off = RowsOf(deselected);
+  const std::vector<int32_t> on = SourceRows(RowsOf(selected));
+  const std::vector<int32_t> off = SourceRows(RowsOf(deselected));
   if (on.empty() && off.empty()) return;
   // The clicked row or the row a key moved to; without one (select all) the
   // last row changed stands for the action.
-  const int32_t target = view_->TakeInputTarget();
+  const int32_t target = model_->SourceRow(view_->TakeInputTarget());
   const int32_t focus = target >= 0 ? target : !on.empty() ? on.back() : off.back();
 
   const bool outermost = !forwarding_;
@@ -210,6 +226,42 @@ void Tfrm_PlaylistForm::ViewSelectionChanged(const QItemSelection& selected, con
     SyncSelection(dirtyFirst_, dirtyLast_);
   if (pendingReveal_ >= 0) Reveal(pendingReveal_);
 }
+
+// The view's rows as rows of the rows; hidden or unknown ones are left out.
+std::vector<int32_t> Tfrm_PlaylistForm::SourceRows(const std::vector<int32_t>& viewRows) const {
+  std::vector<int32_t> rows;
+  rows.reserve(viewRows.size());
+  for (int32_t viewRow : viewRows) {
+    const int32_t row = model_->SourceRow(viewRow);
+    if (row >= 0) rows.push_back(row);
+  }
+  return rows;
+}
+
+// --- Filter ---------------------------------------------------------------------
+
+void Tfrm_PlaylistForm::SetFilter(const QString& query) {
+  query_ = query.toStdString();
+  Refilter();
+  SyncSelection(0, rows_.RowCount() - 1);
+  if (rows_.GetCurrentIndex() >= 0) Reveal(rows_.GetCurrentIndex());
+}
+
+void Tfrm_PlaylistForm::Refilter() {
+  if (query_.empty() && !model_->Filtered()) return;
+  std::vector<int32_t> shown = filter_.ShownRows(rows_, query_);
+  const bool filtered = static_cast<int32_t>(shown.size()) != rows_.RowCount();
+  // Unfiltered at the moment: a reset only when the list showed less before.
+  if (filtered || model_->Filtered()) model_->SetShownRows(filtered, std::move(shown));
+}
+
+std::vector<int32_t> Tfrm_PlaylistForm::ShownRows() const {
+  std::vector<int32_t> shown(static_cast<size_t>(model_->rowCount()));
+  for (size_t i = 0; i < shown.size(); ++i) shown[i] = model_->SourceRow(static_cast<int>(i));
+  return shown;
+}
+
+bool Tfrm_PlaylistForm::Filtered() const { return model_->Filtered(); }
 
 // --- Frame operations ---------------------------------------------------------------
 

@@ -23,6 +23,7 @@
 
 #include "playlist/class_track.h"
 #include "playlist/vrl_playlist_delegate.h"
+#include "playlist/vrl_playlist_filter.h"
 #include "playlist/vrl_playlist_rows.h"
 
 class QItemSelection;
@@ -74,6 +75,17 @@ class Tfrm_PlaylistForm : public QWidget {
   void Relayout();
   std::string PositionText() const;
 
+  // The live filter: only the rows whose title, artist, album or file name
+  // hold every word of query show in the list (case and accents ignored);
+  // an empty query shows all. The rows, their order and cursor stay as
+  // they are; the list follows later changes of the rows.
+  void SetFilter(const QString& query);
+  bool Filtered() const;
+  // The rows the list shows, ascending (every row without a filter): for
+  // playing the first shown row and for walking only these
+  // (Rows().SetWalkRows).
+  std::vector<int32_t> ShownRows() const;
+
   // Sub-item 2 (the full file name) of every row, in row order: what the
   // file copy tool copies.
   std::vector<std::string> FileNames() const;
@@ -92,8 +104,12 @@ class Tfrm_PlaylistForm : public QWidget {
   void Reveal(int32_t row);
   bool Ask(const TRequest& request, const TrackRef& track, int32_t row);
   void PlaySelected();  // double click or Enter
+  std::vector<int32_t> SourceRows(const std::vector<int32_t>& viewRows) const;
+  void Refilter();
 
   Tvrl_playlist_rows rows_;
+  Tvrl_playlist_filter filter_;
+  std::string query_;
   TPlaylistDelegate* delegate_ = nullptr;
   TPlaylistModel* model_ = nullptr;
   TPlaylistView* view_ = nullptr;

@@ -8,10 +8,17 @@
 // The model learns of changes only through RowsChanged, which the frame
 // calls from the rows' change notices; it must see every Begin*/End* pair.
 // Window thread only.
+//
+// A live filter shows some rows only: the model then lists the shown rows,
+// ascending, and maps between its rows (view rows) and the rows' indices
+// (source rows). No proxy model sits in between, so a keystroke costs one
+// pass of the filter and one reset of the list.
 
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QString>
+#include <utility>
+#include <vector>
 
 #include "playlist/vrl_playlist_rows.h"
 
@@ -31,6 +38,18 @@ class TPlaylistModel : public QAbstractTableModel {
   // Turns one change notice of the rows into the model's signals.
   void RowsChanged(const TRowsChange& change);
 
+  // Shows only shown (source rows, ascending), or every row when filtered is
+  // false. Call it again after the rows changed, with the new rows.
+  void SetShownRows(bool filtered, std::vector<int32_t> shown = {});
+  bool Filtered() const { return filtered_; }
+  // The source row of view row, or -1.
+  int32_t SourceRow(int viewRow) const;
+  // The view row of source row, or -1 when it is not shown.
+  int ViewRow(int32_t sourceRow) const;
+  // The view rows of the shown source rows in [first, last]: [lo, hi], or
+  // lo > hi when none is shown.
+  std::pair<int, int> ViewRange(int32_t first, int32_t last) const;
+
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -44,6 +63,8 @@ class TPlaylistModel : public QAbstractTableModel {
 
  private:
   const Tvrl_playlist_rows& rows_;
+  bool filtered_ = false;
+  std::vector<int32_t> shown_;
 };
 
 }  // namespace vrl

@@ -4,9 +4,12 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <numeric>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/files/vrl_files.h"
+#include "platform/text/vrl_text.h"
 
 namespace vrl {
 
@@ -52,7 +55,13 @@ void Tvrl_playlist_rows::AddTracks(const TTrackArray& tracks) {
       row.Track = track;
       FillTexts(row);
     }
+    walk_.clear();
     Notify(TRowsChange::EndInsert, first, first + added - 1);
+    TRowEdit edit{TRowEdit::Insert, false, "Add", std::vector<int32_t>(static_cast<size_t>(added)), {}};
+    std::iota(edit.Positions.begin(), edit.Positions.end(), first);
+    for (const TrackRef& track : tracks)
+      if (track) edit.Tracks.push_back(track);
+    history_.Record(std::move(edit));
   }
   playOrder_.SetCount(RowCount());
   KeepCurrentAtPlayPosition();
@@ -61,36 +70,114 @@ void Tvrl_playlist_rows::AddTracks(const TTrackArray& tracks) {
 }
 
 void Tvrl_playlist_rows::RemoveRows(bool all) {
+  std::vector<bool> marked(rows_.size(), all);
+  if (!all)
+    for (int32_t row : selected_) marked[static_cast<size_t>(row)] = true;
+  TRowEdit edit = RemoveMarked(marked);
+  edit.Name = all ? "Remove All" : "Remove";
+  if (!edit.Positions.empty()) history_.Record(std::move(edit));
+}
+
+// One pass instead of removing row by row from the end; the effect on the
+// current row is the same: it moves up by every removed row at or above it.
+TRowEdit Tvrl_playlist_rows::RemoveMarked(const std::vector<bool>& marked) {
   Notify(TRowsChange::BeginReset);
-  if (all) {
-    rows_.clear();
-    currentIndex_ = -1;
-    playingRow_ = -1;
-  } else {
-    // One pass instead of removing row by row from the end; the effect on the
-    // current row is the same: it moves up by every removed row at or above it.
-    int32_t removedUpToCurrent = 0;
-    int32_t newPlayingRow = -1;
-    size_t kept = 0;
-    for (size_t i = 0; i < rows_.size(); ++i) {
-      const auto index = static_cast<int32_t>(i);
-      if (rows_[i].Selected) {
-        if (index <= currentIndex_) ++removedUpToCurrent;
-        continue;
-      }
-      if (index == playingRow_) newPlayingRow = static_cast<int32_t>(kept);
-      if (kept != i) rows_[kept] = std::move(rows_[i]);
-      ++kept;
+  TRowEdit edit;
+  edit.Kind = TRowEdit::Remove;
+  int32_t removedUpToCurrent = 0;
+  int32_t newPlayingRow = -1;
+  size_t kept = 0;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const auto index = static_cast<int32_t>(i);
+    if (i < marked.size() && marked[i]) {
+      if (index <= currentIndex_) ++removedUpToCurrent;
+      edit.Positions.push_back(index);
+      edit.Tracks.push_back(std::move(rows_[i].Track));
+      continue;
     }
-    rows_.resize(kept);
-    currentIndex_ -= removedUpToCurrent;
-    playingRow_ = newPlayingRow;
+    if (index == playingRow_) newPlayingRow = static_cast<int32_t>(kept);
+    if (kept != i) rows_[kept] = std::move(rows_[i]);
+    ++kept;
   }
-  selected_.clear();
+  rows_.resize(kept);
+  currentIndex_ -= removedUpToCurrent;
+  playingRow_ = newPlayingRow;
+  RebuildSelected();
   playPosition_ = currentIndex_;
   playOrder_.SetCount(RowCount());
   KeepCurrentAtPlayPosition();
+  walk_.clear();
   Notify(TRowsChange::EndReset);
+  return edit;
+}
+
+// The inserted rows take their positions in the rows after; the rows there
+// before keep their order around them. The cursor and the playing image
+// stay on their tracks.
+void Tvrl_playlist_rows::InsertAt(const std::vector<int32_t>& positions, const TTrackArray& tracks) {
+  Notify(TRowsChange::BeginReset);
+  std::vector<TPlaylistRow> next;
+  next.reserve(rows_.size() + tracks.size());
+  int32_t newCurrent = -1, newPlaying = -1;
+  size_t src = 0, k = 0;
+  while (src < rows_.size() || k < tracks.size()) {
+    const bool insert = k < tracks.size() &&
+                        (src == rows_.size() || (k < positions.size() && positions[k] <= static_cast<int32_t>(next.size())));
+    if (insert) {
+      TPlaylistRow& row = next.emplace_back();
+      row.Track = tracks[k++];
+      FillTexts(row);
+      continue;
+    }
+    const auto here = static_cast<int32_t>(next.size());
+    if (static_cast<int32_t>(src) == currentIndex_) newCurrent = here;
+    if (static_cast<int32_t>(src) == playingRow_) newPlaying = here;
+    next.push_back(std::move(rows_[src++]));
+  }
+  rows_ = std::move(next);
+  currentIndex_ = newCurrent;
+  playingRow_ = newPlaying;
+  RebuildSelected();
+  if (playMode_ != pmRandom) playPosition_ = currentIndex_;
+  playOrder_.SetCount(RowCount());
+  KeepCurrentAtPlayPosition();
+  walk_.clear();
+  Notify(TRowsChange::EndReset);
+  Renumber();
+  Relayout();
+}
+
+void Tvrl_playlist_rows::Reorder(const std::vector<int32_t>& order, bool cursorFollows) {
+  if (order.size() != rows_.size()) return;
+  Notify(TRowsChange::BeginReset);
+  std::vector<int32_t> newIndexOf(order.size());
+  std::vector<TPlaylistRow> next;
+  next.reserve(rows_.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    newIndexOf[static_cast<size_t>(order[i])] = static_cast<int32_t>(i);
+    next.push_back(std::move(rows_[static_cast<size_t>(order[i])]));
+  }
+  rows_ = std::move(next);
+  if (playingRow_ >= 0) playingRow_ = newIndexOf[static_cast<size_t>(playingRow_)];
+  RebuildSelected();
+  if (cursorFollows) {
+    if (ValidRow(currentIndex_)) currentIndex_ = newIndexOf[static_cast<size_t>(currentIndex_)];
+    // The shuffled order names rows; renamed, the rest of the pass is the
+    // same tracks. The other orders follow the rows themselves.
+    if (playMode_ == pmRandom)
+      playOrder_.Remap(newIndexOf);
+    else
+      playPosition_ = currentIndex_;
+  }
+  walk_.clear();
+  Notify(TRowsChange::EndReset);
+  Renumber();
+}
+
+void Tvrl_playlist_rows::RebuildSelected() {
+  selected_.clear();
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].Selected) selected_.insert(selected_.end(), static_cast<int32_t>(i));
 }
 
 TTrackArray Tvrl_playlist_rows::GetTracks() const {
@@ -102,31 +189,135 @@ TTrackArray Tvrl_playlist_rows::GetTracks() const {
 
 void Tvrl_playlist_rows::ReplaceTracks(const TTrackArray& tracks) {
   const auto n = static_cast<int32_t>(std::min(tracks.size(), rows_.size()));
+  std::unordered_map<const Ttrack*, TrackRef> renewed;
   for (int32_t i = 0; i < n; ++i) {
     if (!tracks[static_cast<size_t>(i)]) continue;
     TPlaylistRow& row = rows_[static_cast<size_t>(i)];
+    if (row.Track != tracks[static_cast<size_t>(i)]) renewed.emplace(row.Track.get(), tracks[static_cast<size_t>(i)]);
     row.Track = tracks[static_cast<size_t>(i)];
     FillTexts(row);
   }
+  history_.RenewTracks(renewed);
   if (n > 0) Notify(TRowsChange::Data, 0, n - 1);
 }
+
+// An order that changes nothing is no edit: nothing to undo.
+namespace {
+bool ChangesNothing(const std::vector<int32_t>& order) {
+  for (size_t i = 0; i < order.size(); ++i)
+    if (order[i] != static_cast<int32_t>(i)) return false;
+  return true;
+}
+}  // namespace
 
 void Tvrl_playlist_rows::MoveSelectedRows(int32_t target) {
   if (selected_.empty()) return;
   if (ValidRow(target) && rows_[static_cast<size_t>(target)].Selected) return;
-  Notify(TRowsChange::BeginReset);
   // The target is not selected, so the result is: unselected rows above the
   // target, all selected rows in their order, then the target and the rest.
-  const auto split = rows_.begin() + (ValidRow(target) ? target : RowCount());
-  std::stable_partition(rows_.begin(), split, [](const TPlaylistRow& r) { return !r.Selected; });
-  std::stable_partition(split, rows_.end(), [](const TPlaylistRow& r) { return r.Selected; });
-  playingRow_ = -1;
+  const int32_t split = ValidRow(target) ? target : RowCount();
+  std::vector<int32_t> order;
+  order.reserve(rows_.size());
+  for (int32_t i = 0; i < split; ++i)
+    if (!rows_[static_cast<size_t>(i)].Selected) order.push_back(i);
+  order.insert(order.end(), selected_.begin(), selected_.end());
+  for (int32_t i = split; i < RowCount(); ++i)
+    if (!rows_[static_cast<size_t>(i)].Selected) order.push_back(i);
+  for (int32_t row : selected_) rows_[static_cast<size_t>(row)].Selected = false;
+  Reorder(order, false);
+  if (!ChangesNothing(order)) history_.Record({TRowEdit::Reorder, false, "Move", std::move(order), {}});
+}
+
+// --- Tools ------------------------------------------------------------------
+
+// Two parts of one image are different tracks.
+std::string DuplicateKey(const Ttrack& track) {
+  if (!track.IsPart()) return track.FileName();
+  return track.FileName() + '\n' + std::to_string(track.StartSample()) + ':' + std::to_string(track.EndSample());
+}
+
+void Tvrl_playlist_rows::Sort(TSortKey key, const TTextRanker& rank) {
+  std::vector<int32_t> order = SortOrder(GetTracks(), key, rank);
+  if (ChangesNothing(order)) return;
+  Reorder(order, true);
+  history_.Record({TRowEdit::Reorder, true, "Sort", std::move(order), {}});
+}
+
+int32_t Tvrl_playlist_rows::RemoveDuplicates() {
+  std::unordered_map<std::string, size_t> keeper;
+  keeper.reserve(rows_.size());
+  std::vector<bool> marked(rows_.size(), false);
+  if (ValidRow(currentIndex_))
+    keeper.emplace(DuplicateKey(*rows_[static_cast<size_t>(currentIndex_)].Track), static_cast<size_t>(currentIndex_));
   for (size_t i = 0; i < rows_.size(); ++i) {
-    rows_[i].Selected = false;
-    if (rows_[i].ImageIndex == 1) playingRow_ = static_cast<int32_t>(i);
+    auto [it, added] = keeper.try_emplace(DuplicateKey(*rows_[i].Track), i);
+    marked[i] = !added && it->second != i;
   }
-  selected_.clear();
-  Notify(TRowsChange::EndReset);
+  return RemoveAndRecord(marked, "Remove Duplicates");
+}
+
+int32_t Tvrl_playlist_rows::RemoveDeadEntries() {
+  std::vector<bool> marked(rows_.size(), false);
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const std::string& name = rows_[i].Track->FileName();
+    marked[i] = !IsStreamAddress(name) && !FileExists(name);
+  }
+  return RemoveAndRecord(marked, "Remove Dead Entries");
+}
+
+// Nothing to remove is no edit: the rows and the play order stay untouched.
+int32_t Tvrl_playlist_rows::RemoveAndRecord(const std::vector<bool>& marked, const char* name) {
+  const auto count = static_cast<int32_t>(std::count(marked.begin(), marked.end(), true));
+  if (count == 0) return 0;
+  TRowEdit edit = RemoveMarked(marked);
+  edit.Name = name;
+  history_.Record(std::move(edit));
+  Renumber();
+  return count;
+}
+
+bool Tvrl_playlist_rows::Undo() {
+  const TRowEdit* edit = history_.NextUndo();
+  if (!edit) return false;
+  Apply(*edit, false);
+  history_.Undone();
+  return true;
+}
+
+bool Tvrl_playlist_rows::Redo() {
+  const TRowEdit* edit = history_.NextRedo();
+  if (!edit) return false;
+  Apply(*edit, true);
+  history_.Redone();
+  return true;
+}
+
+void Tvrl_playlist_rows::Apply(const TRowEdit& edit, bool forward) {
+  if (edit.Kind == TRowEdit::Reorder) {
+    if (forward) {
+      Reorder(edit.Positions, edit.CursorFollows);
+      return;
+    }
+    std::vector<int32_t> inverse(edit.Positions.size());
+    for (size_t i = 0; i < edit.Positions.size(); ++i) inverse[static_cast<size_t>(edit.Positions[i])] = static_cast<int32_t>(i);
+    Reorder(inverse, edit.CursorFollows);
+    return;
+  }
+  if ((edit.Kind == TRowEdit::Insert) == forward) {
+    InsertAt(edit.Positions, edit.Tracks);
+    return;
+  }
+  std::vector<bool> marked(rows_.size(), false);
+  for (int32_t row : edit.Positions)
+    if (ValidRow(row)) marked[static_cast<size_t>(row)] = true;
+  RemoveMarked(marked);
+  Renumber();
+}
+
+void Tvrl_playlist_rows::SetWalkRows(const std::vector<int32_t>& rows) {
+  walk_.assign(rows_.size(), false);
+  for (int32_t row : rows)
+    if (ValidRow(row)) walk_[static_cast<size_t>(row)] = true;
 }
 
 void Tvrl_playlist_rows::Renumber() {
@@ -163,9 +354,17 @@ TrackRef Tvrl_playlist_rows::CurrentTrack() const { return TrackOfRow(currentInd
 int32_t Tvrl_playlist_rows::NextPosition() const {
   const int32_t count = playOrder_.Count();
   if (count == 0) return -1;
-  const int32_t p = playPosition_ + 1;
-  if (p < count) return p;
-  return playMode_ == pmRepeat ? 0 : -1;
+  const int32_t p = WalkablePosition(playPosition_ + 1, 1);
+  if (p >= 0) return p;
+  return playMode_ == pmRepeat ? WalkablePosition(0, 1) : -1;
+}
+
+int32_t Tvrl_playlist_rows::WalkablePosition(int32_t p, int32_t step) const {
+  const int32_t count = playOrder_.Count();
+  if (p < 0) return -1;
+  for (; p >= 0 && p < count; p += step)
+    if (Walkable(playOrder_.At(p))) return p;
+  return -1;
 }
 
 TrackRef Tvrl_playlist_rows::PeekNext() const {
@@ -174,9 +373,10 @@ TrackRef Tvrl_playlist_rows::PeekNext() const {
 }
 
 void Tvrl_playlist_rows::First() {
-  if (rows_.empty()) return;
-  playPosition_ = 0;
-  currentIndex_ = playOrder_.At(0);
+  const int32_t p = WalkablePosition(0, 1);
+  if (rows_.empty() || p < 0) return;
+  playPosition_ = p;
+  currentIndex_ = playOrder_.At(p);
   SelectCurrent();
 }
 
@@ -198,8 +398,9 @@ void Tvrl_playlist_rows::Next() {
 }
 
 void Tvrl_playlist_rows::Previous() {
-  const int32_t p = playPosition_ - 1;
-  if (p < 0 || p >= playOrder_.Count()) return;
+  if (playPosition_ - 1 >= playOrder_.Count()) return;
+  const int32_t p = WalkablePosition(playPosition_ - 1, -1);
+  if (p < 0) return;
   playPosition_ = p;
   currentIndex_ = playOrder_.At(p);
   SelectCurrent();

@@ -16,9 +16,15 @@
 #include <vector>
 
 #include "playlist/class_track.h"
+#include "playlist/vrl_edit_history.h"
+#include "playlist/vrl_playlist_sort.h"
 #include "playlist/vrl_random_list.h"
 
 namespace vrl {
+
+// Rows whose tracks give the same key are duplicates of each other: the same
+// file, and for a part of a file, the same part.
+std::string DuplicateKey(const Ttrack& track);
 
 enum TPlayMode : int32_t { pmDefault = 0, pmRandom = 1, pmRepeat = 2, pmRepeatOne = 3 };
 
@@ -76,25 +82,59 @@ class Tvrl_playlist_rows {
   // Appends one row per track in array order (null entries are skipped),
   // rebuilds the order over all rows and renumbers every caption. The cursor
   // does not move (in Random mode the current row keeps the play position).
+  // One edit for Undo when a row was added.
   void AddTracks(const TTrackArray& tracks);
-  // Removes all rows, or the selected ones. The current row is followed: it
-  // becomes the row before it when removed. PlayPosition = CurrentIndex
+  // Removes all rows, or the selected ones (an edit only when a row went).
+  // The current row is followed: it becomes the row before it when removed. PlayPosition = CurrentIndex
   // afterwards; the order is rebuilt. Captions and the playing image stay.
   void RemoveRows(bool all);
   // The rows' tracks in row order.
   TTrackArray GetTracks() const;
   // Row i gets track i and its sub-item texts are rewritten; captions stay.
-  // Rows beyond the array and null entries keep what they have.
+  // Rows beyond the array and null entries keep what they have. Not an edit
+  // of its own: the kept edits take the new records too.
   void ReplaceTracks(const TTrackArray& tracks);
   // Moves the selected rows, in their order, to just before target; a target
   // outside the rows means the end. Nothing moves when target is selected.
-  // Moved rows keep caption, texts, track and image and lose the selection;
-  // the cursor and the order keep their row positions.
+  // Moved rows keep texts, track and image and lose the selection; the
+  // cursor and the order keep their row positions. Captions are renumbered.
   void MoveSelectedRows(int32_t target);
   // Captions "#" + i + 1, zero-padded to the digits of the row count.
   void Renumber();
   // Tells the view to measure its rows again.
   void Relayout();
+
+  // --- Tools -----------------------------------------------------------------
+  // Sorts the rows by key, stable, texts ranked by rank (a plain ranker when
+  // empty). The current row, the playing image and the selection go with
+  // their tracks; in Random mode the rest of the pass keeps the same tracks.
+  // Captions are renumbered.
+  void Sort(TSortKey key, const TTextRanker& rank = {});
+  // Removes every row that duplicates another (DuplicateKey), keeping the
+  // first of each set, or the current row where it is one of them. Returns
+  // the number of rows removed. Captions are renumbered.
+  int32_t RemoveDuplicates();
+  // Removes the rows whose file does not exist (stream addresses stay).
+  // Returns the number of rows removed. Captions are renumbered.
+  int32_t RemoveDeadEntries();
+
+  // Every addition, removal, sort and move of rows is one edit that Undo
+  // takes back and Redo makes again, the rows' order restored exactly. The
+  // cursor follows its track where the edit let it follow; where its row
+  // comes or goes it acts as on an addition or a removal. False when there
+  // is nothing to undo or redo.
+  bool Undo();
+  bool Redo();
+  const Tvrl_edit_history& History() const { return history_; }
+  // Forgets every edit, and with it the tracks kept for undoing them.
+  void ClearHistory() { history_.Clear(); }
+
+  // Next, Previous, PeekNext and First visit only these rows (those a
+  // filtered view shows, when the user played from it) until cleared. Any
+  // addition, removal or move of rows clears them, since row numbers change.
+  void SetWalkRows(const std::vector<int32_t>& rows);
+  void ClearWalkRows() { walk_.clear(); }
+  bool HasWalkRows() const { return !walk_.empty(); }
 
   int32_t RowCount() const { return static_cast<int32_t>(rows_.size()); }
   // Row i, or an empty row outside the rows.
@@ -169,6 +209,17 @@ class Tvrl_playlist_rows {
   // at the end of the order or without rows. Repeat One, which does not move,
   // is left to the callers.
   int32_t NextPosition() const;
+  // The first position from p on (step +1 or -1) whose row may be walked;
+  // -1 when none is left in that direction.
+  int32_t WalkablePosition(int32_t p, int32_t step) const;
+  bool Walkable(int32_t row) const { return walk_.empty() || (ValidRow(row) && walk_[static_cast<size_t>(row)]); }
+  // The row edits behind the public ones and behind Undo and Redo.
+  TRowEdit RemoveMarked(const std::vector<bool>& marked);
+  void InsertAt(const std::vector<int32_t>& positions, const TTrackArray& tracks);
+  void Reorder(const std::vector<int32_t>& order, bool cursorFollows);
+  void Apply(const TRowEdit& edit, bool forward);
+  void RebuildSelected();
+  int32_t RemoveAndRecord(const std::vector<bool>& marked, const char* name);
   // In Random mode, after the order was shuffled anew: the current row is
   // moved into the play position.
   void KeepCurrentAtPlayPosition();
@@ -192,6 +243,8 @@ class Tvrl_playlist_rows {
   bool isPlaying_ = false;
   bool selectingCurrent_ = false;
   uint64_t revision_ = 0;
+  Tvrl_edit_history history_;
+  std::vector<bool> walk_;  // empty: every row is walked
 };
 
 }  // namespace vrl

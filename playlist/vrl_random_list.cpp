@@ -52,6 +52,11 @@ int32_t Tvrl_random_list::MoveToPosition(int32_t value, int32_t position) {
   return count_;
 }
 
+void Tvrl_random_list::Remap(const std::vector<int32_t>& newIndexOf) {
+  if (newIndexOf.size() != order_.size()) return;
+  for (int32_t& entry : order_) entry = newIndexOf[static_cast<size_t>(entry)];
+}
+
 void Tvrl_random_list::SetCount(int32_t count) {
   count_ = count < 0 ? 0 : count;
   Rebuild();

@@ -33,6 +33,11 @@ class Tvrl_random_list {
   // value is absent or position is outside the order. Linear in Count.
   int32_t MoveToPosition(int32_t value, int32_t position);
 
+  // Renames every entry v to newIndexOf[v] where positions stay, so a pass
+  // goes on over the same rows after they moved. newIndexOf must be a
+  // permutation of 0 .. Count - 1; anything else changes nothing.
+  void Remap(const std::vector<int32_t>& newIndexOf);
+
   // Count = count (negative counts as 0), then Rebuild.
   void SetCount(int32_t count);
   // Stores the flag and rebuilds only when it differs from Shuffled.

@@ -121,9 +121,19 @@ void EmitTrack(Sink& sink, const Ttrack& track) {
 }
 
 template <class Sink>
-void EmitTabset(Sink& sink, const std::vector<Ttab>& tabs) {
+void EmitResume(Sink& sink, const TResumePoint& resume) {
+  if (resume.Tab < 0) return;
+  EmitNumberAttribute(sink, "resumeTab", resume.Tab);
+  EmitNumberAttribute(sink, "resumeTrack", resume.Track);
+  EmitNumberAttribute(sink, "resumePosition", resume.PositionMs);
+  EmitAttribute(sink, "resumePlaying", resume.Playing ? "1" : "0");
+}
+
+template <class Sink>
+void EmitTabset(Sink& sink, const std::vector<Ttab>& tabs, const TResumePoint& resume) {
   sink("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SavedTabset");
   EmitAttribute(sink, "Client", kClient);
+  EmitResume(sink, resume);
   if (tabs.empty()) {
     sink("/>\n");
     return;
@@ -168,6 +178,15 @@ std::string Quoted(std::string_view value) {
   quoted.append(value.substr(0, kShown));
   quoted.append(value.size() > kShown ? "...\"" : "\"");
   return quoted;
+}
+
+// The resume point of the root; none when any part is missing or malformed.
+TResumePoint ReadResume(pugi::xml_node root) {
+  const std::optional<int32_t> tab = ParseWholeNumber(root.attribute("resumeTab").value());
+  const std::optional<int32_t> track = ParseWholeNumber(root.attribute("resumeTrack").value());
+  const std::optional<int32_t> position = ParseWholeNumber(root.attribute("resumePosition").value());
+  if (!tab || !track || !position || *tab < 0 || *track < 0 || *position < 0) return {};
+  return {*tab, *track, *position, std::string_view(root.attribute("resumePlaying").value()) == "1"};
 }
 
 class TTabsetReader {
@@ -240,6 +259,7 @@ std::span<const TTabsetField> TabsetTrackFields() { return kFields; }
 void Tvrl_tabset_saver::LoadTabs() {
   tabs_.clear();
   foreign_ = false;
+  resume_ = {};
   if (!FileExists(tabsetPath_)) return;
   TXmlFile file(tabsetPath_);
   pugi::xml_node root = file.Document().document_element();
@@ -254,15 +274,16 @@ void Tvrl_tabset_saver::LoadTabs() {
   for (pugi::xml_node child : root.children())
     if (child.type() == pugi::node_element) tabs.push_back(reader.ReadTab(child));
   tabs_ = std::move(tabs);
+  resume_ = ReadResume(root);
 }
 
 void Tvrl_tabset_saver::SaveTabs() const {
   CountSink count;
-  EmitTabset(count, tabs_);
+  EmitTabset(count, tabs_, resume_);
   std::string text;
   text.reserve(count.size);
   AppendSink append{text};
-  EmitTabset(append, tabs_);
+  EmitTabset(append, tabs_, resume_);
   WriteFileAtomic(tabsetPath_, text);
 }
 

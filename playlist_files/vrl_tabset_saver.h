@@ -64,6 +64,19 @@ class Ttab {
   TTrackArray tracks_;
 };
 
+// Where the user left off: the playing tab (its index in the tabset), the
+// track's row in it and the position, and whether it was playing or paused.
+// Kept as attributes of the root ("resumeTab", "resumeTrack",
+// "resumePosition" in milliseconds, "resumePlaying" "1" or "0"), which
+// readers that do not know them pass over; written only with a tab.
+struct TResumePoint {
+  int32_t Tab = -1;  // -1: nothing to resume
+  int32_t Track = -1;
+  int32_t PositionMs = 0;
+  bool Playing = false;
+  bool operator==(const TResumePoint&) const = default;
+};
+
 class Tvrl_tabset_saver {
  public:
   // Nothing is read or written until LoadTabs or SaveTabs.
@@ -87,6 +100,11 @@ class Tvrl_tabset_saver {
   // std::runtime_error "Cannot create file ..." on failure.
   void SaveTabs() const;
 
+  // The resume point SaveTabs writes and LoadTabs read; a missing or
+  // malformed one loads as none, never as an error.
+  void SetResume(const TResumePoint& resume) { resume_ = resume; }
+  const TResumePoint& Resume() const { return resume_; }
+
   size_t TabCount() const { return tabs_.size(); }
   // 0-based; throws std::out_of_range outside 0 .. TabCount() - 1.
   const Ttab& Tab(size_t index) const { return tabs_.at(index); }
@@ -96,6 +114,7 @@ class Tvrl_tabset_saver {
   std::string tabsetPath_;
   std::vector<Ttab> tabs_;
   bool foreign_ = false;
+  TResumePoint resume_;
 };
 
 }  // namespace vrl

@@ -181,8 +181,10 @@ TEST(PlaylistRows, RemovedTrackStaysValidForWhoeverStillHoldsIt) {
 
   ASSERT_EQ(RowOf(rows, playing), -1);
   EXPECT_EQ(playing->FileName(), "/music/t1.mp3");
-  EXPECT_EQ(playing.use_count(), 1) << "the row dropped its reference";
   rows.RemoveRows(true);
+  EXPECT_FALSE(first.expired()) << "kept for undo";
+  rows.ClearHistory();
+  EXPECT_EQ(playing.use_count(), 1);
   EXPECT_TRUE(first.expired());
 }
 
@@ -313,6 +315,26 @@ TEST(PlaylistRows, RandomPassHoldsEveryRowOnceAfterAnyChange) {
            if (row != rows.GetCurrentIndex()) others.push_back(row);
          rows.UserSetSelectedRows({rows.GetCurrentIndex()}, others, -1);
          rows.RemoveRows(false);
+       }},
+      {"sort", [](Tvrl_playlist_rows& rows) { rows.Sort(skReverse); }},
+      {"sort and its undo",
+       [](Tvrl_playlist_rows& rows) {
+         rows.Sort(skReverse);
+         rows.Undo();
+       }},
+      {"duplicate removal",
+       [](Tvrl_playlist_rows& rows) {
+         rows.AddTracks(Tracks(3));
+         rows.RemoveDuplicates();
+       }},
+      {"undo of a removal",
+       [](Tvrl_playlist_rows& rows) {
+         std::vector<int32_t> others;
+         for (int32_t row = 0; others.size() < 3; ++row)
+           if (row != rows.GetCurrentIndex()) others.push_back(row);
+         rows.UserSetSelectedRows({rows.GetCurrentIndex()}, others, -1);
+         rows.RemoveRows(false);
+         rows.Undo();
        }},
       {"switch out and back in", [](Tvrl_playlist_rows& rows) {
          rows.SetPlayMode(pmDefault);
@@ -454,14 +476,13 @@ TEST(PlaylistRows, MovingSelectedRowsPutsThemBeforeTheTarget) {
 
     rows.MoveSelectedRows(c.target);
 
-    std::string order, captions, expectedCaptions;
+    std::string order, captions;
     for (int32_t i = 0; i < rows.RowCount(); ++i) {
       order += rows.Row(i).SubItems[0];
       captions += rows.Row(i).Caption;
-      expectedCaptions += "#" + std::to_string(c.result[i] - 'A' + 1);
     }
     EXPECT_EQ(order, c.result) << c.target;
-    EXPECT_EQ(captions, expectedCaptions) << "captions travel with their rows";
+    EXPECT_EQ(captions, "#1#2#3#4#5") << "captions are renumbered";
     EXPECT_EQ(rows.GetCurrentIndex(), 2) << "the cursor keeps its row position";
     const bool moved = std::string(c.result) != "ABCDE";
     EXPECT_EQ(Selected(rows), moved ? std::vector<int32_t>{} : Sorted(c.selected)) << c.target;

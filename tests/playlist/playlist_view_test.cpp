@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "playlist/frm_playlist.h"
+#include "playlist/vrl_playlist_collation.h"
 #include "playlist/vrl_playlist_model.h"
+#include "playlist/vrl_playlist_search.h"
 #include "playlist/vrl_playlist_view.h"
 #include "tests/playlist/seeded_draw.h"
 
@@ -550,9 +552,9 @@ TEST(PlaylistView, DraggingSelectedRowsMovesThemBeforeTheTargetRow) {
     std::vector<std::string> captions;
   };
   for (const Case& c : {Case{3, {0, 1, 2, 3, 4}, {"#1", "#2", "#3", "#4", "#5"}},
-                        Case{-1, {0, 2, 4, 1, 3}, {"#1", "#3", "#5", "#2", "#4"}},
-                        Case{0, {1, 3, 0, 2, 4}, {"#2", "#4", "#1", "#3", "#5"}},
-                        Case{4, {0, 2, 1, 3, 4}, {"#1", "#3", "#2", "#4", "#5"}}}) {
+                        Case{-1, {0, 2, 4, 1, 3}, {"#1", "#2", "#3", "#4", "#5"}},
+                        Case{0, {1, 3, 0, 2, 4}, {"#1", "#2", "#3", "#4", "#5"}},
+                        Case{4, {0, 2, 1, 3, 4}, {"#1", "#2", "#3", "#4", "#5"}}}) {
     TShownFrame f;
     const TTrackArray tracks = Files(5);
     f.Frame->AddTracks(tracks);
@@ -563,7 +565,7 @@ TEST(PlaylistView, DraggingSelectedRowsMovesThemBeforeTheTargetRow) {
     auto data = RowDrag(f.List);
     DragOnto(f.List->viewport(), data.get(), at);
     EXPECT_EQ(f.Order(tracks), c.order) << c.onto;
-    EXPECT_EQ(f.Captions(), c.captions) << c.onto;
+    EXPECT_EQ(f.Captions(), c.captions) << c.onto << ": renumbered after the move";
     EXPECT_EQ(f.Window.Enters, 0) << "the list took its own drag";
   }
 }
@@ -586,6 +588,83 @@ TEST(PlaylistView, DragsFromElsewhereGoOnToTheWindow) {
   DragOnto(f.List->viewport(), rowsOfOther.get(), f.At(3));
   EXPECT_EQ(f.Window.Enters, 2) << "the window saw both drags";
   EXPECT_EQ(f.Order(tracks), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+}
+
+// --- Playlist tools -------------------------------------------------------------------
+
+TEST(PlaylistView, FilterShowsMatchingRowsAndClicksReachTheirRows) {
+  TShownFrame f;
+  f.Answer(true, true);
+  const TTrackArray tracks = {Tagged("\xC3\x89" "dith Piaf", "La Vie en rose", "Best", "1950", "00:03:00", "/m/a.mp3"),
+                              Tagged("Other", "Song", "Caf\xC3\xA9 Society", "2000", "00:03:00", "/m/b.mp3"),
+                              Tagged("EDITH", "Cafe Noir", "", "", "00:03:00", "/m/c.mp3"),
+                              Untagged("/m/Edith live.ogg")};
+  f.Frame->AddTracks(tracks);
+
+  f.Frame->SetFilter(QStringLiteral("edith  CAF\u00C9"));
+  ASSERT_TRUE(f.Frame->Filtered());
+  EXPECT_EQ(f.Frame->ShownRows(), (std::vector<int32_t>{2}));
+  f.Frame->SetFilter(QStringLiteral("\u00E9dith"));
+  EXPECT_EQ(f.Frame->ShownRows(), (std::vector<int32_t>{0, 2, 3}));
+  ASSERT_EQ(f.List->model()->rowCount(), 3);
+  EXPECT_EQ(f.Text(1, 1), QStringLiteral(" EDITH - Cafe Noir"));
+  EXPECT_EQ(f.Frame->GetTracks(), tracks) << "filtering leaves the rows as they are";
+
+  f.Click(1);
+  ASSERT_EQ(f.SelectAsked.size(), 1u);
+  EXPECT_EQ(f.SelectAsked[0].Row, 2) << "the list's second row is the rows' third";
+  EXPECT_EQ(f.Frame->SelectedRows(), (std::vector<int32_t>{2}));
+  EXPECT_TRUE(f.List->selectionModel()->isRowSelected(1, {}));
+
+  // Later changes of the rows are filtered too.
+  f.Frame->AddTracks({Untagged("/m/edith again.mp3"), Untagged("/m/nobody.mp3")});
+  EXPECT_EQ(f.Frame->ShownRows(), (std::vector<int32_t>{0, 2, 3, 4}));
+  f.Frame->Rows().Sort(skReverse);
+  EXPECT_EQ(f.Frame->ShownRows(), (std::vector<int32_t>{1, 2, 3, 5}));
+  EXPECT_TRUE(f.List->selectionModel()->isRowSelected(2, {})) << "the selected track is still shown selected";
+
+  f.Frame->SetFilter({});
+  EXPECT_FALSE(f.Frame->Filtered());
+  EXPECT_EQ(f.List->model()->rowCount(), 6);
+  EXPECT_EQ(f.Shown(), (std::vector<int32_t>{3}));
+}
+
+TEST(PlaylistView, SortingFollowsTheUsersLocale) {
+  const std::vector<std::string> titles = {"fig", "\xC3\xA9" "clair", "Track 10", "Eagle", "track 2", "", "Zebra"};
+  TTrackArray tracks;
+  for (const std::string& title : titles) tracks.push_back(Tagged("", title, "", "", "", "/m/" + title));
+  Tvrl_playlist_rows rows;
+  rows.AddTracks(tracks);
+  rows.Sort(skTitle, RankTextsCollated);
+  std::vector<std::string> sorted;
+  for (const TrackRef& t : rows.GetTracks()) sorted.push_back(t->Title());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"Eagle", "\xC3\xA9" "clair", "fig", "track 2", "Track 10", "Zebra", ""}));
+}
+
+TEST(PlaylistView, SearchTextsAreFoldedForMatching) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\xC3\x89" "dith", "edith"},     {"CAF\xC3\x89", "cafe"},     {"\xC3\x85" "ngstr\xC3\xB6m", "angstrom"},
+      {"\xEF\xAC\x81n", "fin"},       // the ligature fi
+      {"a\nB", "a\nb"},                {"", ""},
+  };
+  for (const auto& [text, folded] : cases) EXPECT_EQ(FoldForSearch(text), folded) << text;
+}
+
+TEST(PlaylistView, SearchFieldKeys) {
+  TPlaylistSearchField field;
+  std::vector<QString> queries;
+  int plays = 0, leaves = 0;
+  QObject::connect(&field, &TPlaylistSearchField::queryChanged, [&](const QString& q) { queries.push_back(q); });
+  QObject::connect(&field, &TPlaylistSearchField::playFirstRequested, [&] { ++plays; });
+  QObject::connect(&field, &TPlaylistSearchField::leaveRequested, [&] { ++leaves; });
+  QTest::keyClicks(&field, QStringLiteral("ab"));
+  QTest::keyClick(&field, Qt::Key_Return);
+  EXPECT_EQ(plays, 1);
+  EXPECT_EQ(field.text(), QStringLiteral("ab")) << "Enter keeps the query";
+  QTest::keyClick(&field, Qt::Key_Escape);
+  EXPECT_EQ(leaves, 1);
+  EXPECT_TRUE(field.text().isEmpty());
+  EXPECT_EQ(queries, (std::vector<QString>{"a", "ab", ""}));
 }
 
 }  // namespace

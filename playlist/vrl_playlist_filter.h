@@ -1,0 +1,56 @@
+#pragma once
+// The live filter of a playlist: which rows a query shows. A row is shown
+// when every whitespace-separated word of the query is contained in its
+// title, artist, album or file name (without folder), case- and
+// accent-insensitively. Folding (lower case, accents dropped) comes from a
+// function the caller supplies, so the user's text rules (the widget side's
+// Unicode normalisation) stay out of this Qt-free core; a plain ASCII fold
+// serves where none is given.
+//
+// Filtering only reads: the rows, their order and the saved tabset stay as
+// they are. The folded texts of the rows are kept between queries and
+// rebuilt only for tracks not seen before, so a keystroke costs one search
+// through the kept texts. Window thread only.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "playlist/class_track.h"
+
+namespace vrl {
+
+class Tvrl_playlist_rows;
+
+// Folds a text for matching. Must keep "\n" as it is.
+using TFoldText = std::function<std::string(std::string_view)>;
+
+// ASCII letters to lower case; every other byte stays.
+std::string FoldPlain(std::string_view text);
+
+class Tvrl_playlist_filter {
+ public:
+  explicit Tvrl_playlist_filter(TFoldText fold = {});
+
+  // The rows shown for query, ascending; every row for a query without words.
+  std::vector<int32_t> ShownRows(const Tvrl_playlist_rows& rows, std::string_view query);
+  // Whether one track matches query.
+  bool Matches(const Ttrack& track, std::string_view query) const;
+  // Forgets the kept texts (after tracks were changed in place).
+  void Invalidate();
+
+ private:
+  std::string Haystack(const Ttrack& track) const;
+  std::vector<std::string> Words(std::string_view query) const;
+  static bool ContainsAll(std::string_view haystack, const std::vector<std::string>& words);
+  void Refresh(const Tvrl_playlist_rows& rows);
+
+  TFoldText fold_;
+  // Row by row: the track and its folded texts, as of the last query.
+  TTrackArray tracks_;
+  std::vector<std::string> haystacks_;
+};
+
+}  // namespace vrl
