@@ -1,12 +1,15 @@
 // Stream addresses open on a worker: slow, silent, mute and short-lived
-// servers on the loopback address never hold up the caller, a deadline ends
-// the opening, and Stop, another Open and the engine's end cancel it.
+// servers on the loopback address never hold up the caller or the library's
+// other operations, a deadline ends the opening, and Stop, another Open and
+// the engine's end cancel it.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "tests/audio/engine_rig.h"
 #include "tests/audio/loopback_http_server.h"
@@ -114,6 +117,53 @@ TEST(Address, AnAddressStartsOnceOpenedAlsoAfterATransitionAndAPause) {
   const TFrames out = rig.Play(12007 + 4410);
   EXPECT_EQ(CountDiffering(out, kRamp, a, kRamp, 12007 - kRamp), 0u);
   EXPECT_EQ(rig.events, (std::vector<std::string>{"sync", "next " + url, "sync", "end"}));
+}
+
+// The window thread's operations must not queue behind an opening that waits
+// on a server.
+TEST(Address, OtherOperationsGoOnWhileAnAddressOpens) {
+  LoopbackHttpServer server(ReadFile(AudioFixture("sweep_a_12007.mp3")));
+  server.Hold();
+  TAudioLibrary lib;
+  ASSERT_TRUE(lib.Init(kOfflineDevice, 44100));
+  std::atomic<bool> returned{false};
+  TStreamHandle opened = 0;
+  std::thread opener([&] {
+    opened = lib.StreamCreateUrl(server.Origin() + "/held.mp3");
+    returned = true;
+  });
+  const bool held = server.WaitUntilHeld(kBound);
+  TStreamHandle h = 0;
+  if (held) {
+    FinishesWithin(std::chrono::seconds(20), "operations during an opening", [&] {
+      h = lib.StreamCreateFile(AudioFixture("sweep_b_9001.wav"));
+      lib.ChannelPlay(h, false);
+      lib.ChannelSlideVolume(h, 0.5f, 100, false);
+    });
+  }
+  EXPECT_FALSE(returned) << "the operations waited for the opening";
+  server.Release();
+  opener.join();
+  ASSERT_TRUE(held) << "the request never reached the server";
+  EXPECT_EQ(lib.ChannelIsActive(h), TChannelActivity::Playing);
+  EXPECT_NE(opened, 0u);
+}
+
+// A failure handler may open the next track at once, as the window does.
+TEST(Address, AFailureHandlerCanOpenTheNextFile) {
+  LoopbackHttpServer server(ReadFile(AudioFixture("sweep_a_12007.mp3")), 0, TAfter::Close);
+  const TFrames b = DecodeFile(AudioFixture("sweep_b_9001.wav"));
+  EngineRig rig;
+  rig.engine.SetOnOpenFailed([&](Tbassfader& e, const std::string& name) {
+    rig.events.push_back("failed " + name);
+    e.Open(AudioFixture("sweep_b_9001.wav"), 0, true);
+  });
+  ASSERT_TRUE(rig.engine.Open(server.Origin() + "/radio.mp3", 0, true));
+  ASSERT_TRUE(rig.FinishOpening());
+  EXPECT_EQ(rig.engine.GetStatus(), 1);
+  const TFrames out = rig.Play(9001);
+  EXPECT_EQ(CountDiffering(out, kRamp, b, kRamp, 9001 - kRamp), 0u);
+  EXPECT_EQ(rig.events, (std::vector<std::string>{"failed " + server.Origin() + "/radio.mp3"}));
 }
 
 }  // namespace
