@@ -50,7 +50,7 @@ struct Tbassfader::TOpenAttempt {
   TOpenGuard guard;
   std::mutex mutex;
   bool done = false;
-  uint32_t result = 0;  // the opened stream; freed by the engine when not adopted
+  uint32_t result = 0;  // the stream opened before any cancel; the engine adopts or frees it
   std::thread worker;
 };
 
@@ -377,13 +377,23 @@ void Tbassfader::BeginAttempt(const std::string& name, int32_t slot, int32_t sli
   attempt_ = std::move(attempt);
 }
 
-// Runs on the attempt's worker: touches no engine field.
+// Runs on the attempt's worker: touches no engine field. A stream opened for
+// an attempt cancelled meanwhile is freed here, so that it does not hold its
+// connection until the engine next looks.
 void Tbassfader::OpenOnWorker(TOpenAttempt& attempt, TAudioLibrary& library, TNoticeTarget& window, uint64_t engine) {
   const uint32_t stream = library.StreamCreateUrl(attempt.name, &attempt.guard);
+  bool cancelled;
+  {
+    std::lock_guard<std::mutex> lock(attempt.mutex);
+    cancelled = attempt.guard.cancelled;
+    if (!cancelled) {
+      attempt.result = stream;
+      window.PostTransitionNotice(TransitionNotice{engine, 0, attempt.id});
+    }
+  }
+  if (cancelled && stream != 0) library.StreamFree(stream);
   std::lock_guard<std::mutex> lock(attempt.mutex);
-  attempt.result = stream;
   attempt.done = true;
-  if (!attempt.guard.cancelled) window.PostTransitionNotice(TransitionNotice{engine, 0, attempt.id});
 }
 
 // Does not wait: the worker sees the cancel at its next poll and ends by
@@ -399,7 +409,7 @@ void Tbassfader::CancelAttempt() {
 }
 
 // Joins the cancelled workers that have ended (with wait, all of them) and
-// frees what they opened.
+// frees a stream one opened just before its cancel.
 void Tbassfader::ReapAttempts(bool wait) {
   for (auto it = retired_.begin(); it != retired_.end();) {
     TOpenAttempt& a = **it;
