@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -194,7 +195,7 @@ int32_t Tbassfader::GetStatus() {
   if (ActiveChannel_ == 0) return 0;
   if (attempt_) return EngineState_ == kPaused ? 2 : 3;
   // An address that opened while paused waits, unstarted, for the resume.
-  if (EngineState_ == kPaused && !library_->ChannelHasStarted(ActiveStream())) return ActiveStream() != 0 ? 2 : 0;
+  if (EngineState_ == kPaused && ActiveStream() != 0 && !library_->ChannelHasStarted(ActiveStream())) return 2;
   switch (library_->ChannelIsActive(ActiveStream())) {
     case TChannelActivity::Playing: return 1;
     case TChannelActivity::Paused: return 2;
