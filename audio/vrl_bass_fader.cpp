@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "audio/vrl_addon_table.h"
 #include "platform/files/vrl_files.h"
@@ -29,7 +32,28 @@ uint64_t NewEngineId() {
   return ++last;
 }
 
+// Nor are those of openings: a late notice never matches a newer attempt.
+uint64_t NewAttemptId() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
+
+// One address being opened on its own worker thread. The worker writes result
+// and done, and posts its notice, under the mutex; a cancel sets the guard's
+// flag under it, so no notice leaves after the cancel.
+struct Tbassfader::TOpenAttempt {
+  uint64_t id = 0;
+  std::string name;
+  int32_t slot = 0;
+  int32_t slideMs = 0;
+  TOpenGuard guard;
+  std::mutex mutex;
+  bool done = false;
+  uint32_t result = 0;  // the stream opened before any cancel; the engine adopts or frees it
+  std::thread worker;
+};
 
 Tbassfader::Tbassfader(TNoticeTarget& window, int device)
     : window_(window), Id_(NewEngineId()), library_(std::make_unique<TAudioLibrary>()) {
@@ -40,9 +64,14 @@ Tbassfader::Tbassfader(TNoticeTarget& window, int device)
   }
 }
 
-// The library goes first: it stops the device and the sync dispatcher, so no
-// sync procedure can run into a half-destroyed engine.
-Tbassfader::~Tbassfader() { library_.reset(); }
+// Openings end first (they use the library and the notice target); then the
+// library: it stops the device and the sync dispatcher, so no sync procedure
+// can run into a half-destroyed engine.
+Tbassfader::~Tbassfader() {
+  CancelAttempt();
+  ReapAttempts(true);
+  library_.reset();
+}
 
 bool Tbassfader::SetPluginFolder(const std::string& path) {
   PluginFolder_.clear();
@@ -66,12 +95,13 @@ bool Tbassfader::Open(const std::string& name, int32_t fadeMs, bool fade, const 
   if (!PassesExistenceTest(name)) return false;
   CancelChain(true);
   OpenOnSlot(name, range, fadeMs, fade);
-  const bool created = ActiveStream() != 0;
+  const bool created = ActiveStream() != 0 || attempt_ != nullptr;
   PrepareChain();
   return created;
 }
 
 void Tbassfader::OpenOnSlot(const std::string& name, const TPlayRange& range, int32_t fadeMs, bool fade) {
+  CancelAttempt();
   CurrentFile_ = name;
   const int32_t target = EngineState_ == kStopped ? 1 : (ActiveChannel_ == 1 ? 2 : 1);
   const int32_t other = target == 1 ? 2 : 1;
@@ -81,9 +111,15 @@ void Tbassfader::OpenOnSlot(const std::string& name, const TPlayRange& range, in
   if (slot != 0) library_->StreamFree(slot);
   slot = 0;
   LoadAddOnFor(name);
-  slot = CreateStream(name, range);
-  if (EngineState_ == kPlaying && fade) FadeOutChannel(Slot(other), fadeMs);
-  StartChannel(slot, fade ? fadeMs : 0);
+  if (IsAddress(name)) {
+    // The outgoing track makes way now, as for a stream that opens at once.
+    if (EngineState_ == kPlaying && fade) FadeOutChannel(Slot(other), fadeMs);
+    BeginAttempt(name, target, fade ? fadeMs : 0);
+  } else {
+    slot = CreateStream(name, range);
+    if (EngineState_ == kPlaying && fade) FadeOutChannel(Slot(other), fadeMs);
+    StartChannel(slot, fade ? fadeMs : 0);
+  }
   EngineState_ = kPlaying;
   ActiveChannel_ = target;
 }
@@ -121,6 +157,7 @@ void Tbassfader::FadeOutChannel(uint32_t stream, int32_t ms) {
 
 void Tbassfader::Stop(int32_t fadeMs) {
   CancelChain(false);
+  CancelAttempt();
   if (ActiveChannel_ != 0) FadeOutChannel(ActiveStream(), fadeMs);
   EngineState_ = kStopped;
 }
@@ -156,6 +193,9 @@ void Tbassfader::SetPosition(int32_t ms) {
 
 int32_t Tbassfader::GetStatus() {
   if (ActiveChannel_ == 0) return 0;
+  if (attempt_) return EngineState_ == kPaused ? 2 : 3;
+  // An address that opened while paused waits, unstarted, for the resume.
+  if (EngineState_ == kPaused && ActiveStream() != 0 && !library_->ChannelHasStarted(ActiveStream())) return 2;
   switch (library_->ChannelIsActive(ActiveStream())) {
     case TChannelActivity::Playing: return 1;
     case TChannelActivity::Paused: return 2;
@@ -214,6 +254,10 @@ void Tbassfader::SyncProc(uint32_t /*sync*/, uint32_t stream, uint32_t /*data*/,
 }
 
 void Tbassfader::RunTransition(const TransitionNotice& notice) {
+  if (notice.Attempt != 0) {
+    if (notice.Engine == Id_) FinishAttempt(notice.Attempt);
+    return;
+  }
   // A notice overtaken by a user command (stop, another file) is dropped.
   if (notice.Engine != Id_ || EngineState_ == kStopped || notice.Stream == 0 || notice.Stream != ActiveStream())
     return;
@@ -318,6 +362,91 @@ void Tbassfader::CancelChain(bool keepUnstarted) {
   if (prepared_.stream != 0 && keepUnstarted && !library_->ChannelHasStarted(prepared_.stream)) return;
   if (prepared_.stream != 0) library_->StreamFree(prepared_.stream);
   prepared_ = {};
+}
+
+// ---- addresses, opened on a worker ----
+
+void Tbassfader::BeginAttempt(const std::string& name, int32_t slot, int32_t slideMs) {
+  auto attempt = std::make_unique<TOpenAttempt>();
+  attempt->id = NewAttemptId();
+  attempt->name = name;
+  attempt->slot = slot;
+  attempt->slideMs = slideMs;
+  attempt->guard.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(OpenDeadlineMs_, 0));
+  attempt->worker =
+      std::thread(&Tbassfader::OpenOnWorker, std::ref(*attempt), std::ref(*library_), std::ref(window_), Id_);
+  attempt_ = std::move(attempt);
+}
+
+// Runs on the attempt's worker: touches no engine field. A stream opened for
+// an attempt cancelled meanwhile is freed here, so that it does not hold its
+// connection until the engine next looks.
+void Tbassfader::OpenOnWorker(TOpenAttempt& attempt, TAudioLibrary& library, TNoticeTarget& window, uint64_t engine) {
+  const uint32_t stream = library.StreamCreateUrl(attempt.name, &attempt.guard);
+  bool cancelled;
+  {
+    std::lock_guard<std::mutex> lock(attempt.mutex);
+    cancelled = attempt.guard.cancelled;
+    if (!cancelled) {
+      attempt.result = stream;
+      window.PostTransitionNotice(TransitionNotice{engine, 0, attempt.id});
+    }
+  }
+  if (cancelled && stream != 0) library.StreamFree(stream);
+  std::lock_guard<std::mutex> lock(attempt.mutex);
+  attempt.done = true;
+}
+
+// Does not wait: the worker sees the cancel at its next poll and ends by
+// itself; it is joined later.
+void Tbassfader::CancelAttempt() {
+  if (!attempt_) return;
+  {
+    std::lock_guard<std::mutex> lock(attempt_->mutex);
+    attempt_->guard.cancelled = true;
+  }
+  retired_.push_back(std::move(attempt_));
+  ReapAttempts(false);
+}
+
+// Joins the cancelled workers that have ended (with wait, all of them) and
+// frees a stream one opened just before its cancel.
+void Tbassfader::ReapAttempts(bool wait) {
+  for (auto it = retired_.begin(); it != retired_.end();) {
+    TOpenAttempt& a = **it;
+    bool done;
+    {
+      std::lock_guard<std::mutex> lock(a.mutex);
+      done = a.done;
+    }
+    if (!done && !wait) {
+      ++it;
+      continue;
+    }
+    a.worker.join();
+    if (a.result != 0) library_->StreamFree(a.result);
+    it = retired_.erase(it);
+  }
+}
+
+void Tbassfader::FinishAttempt(uint64_t attempt) {
+  ReapAttempts(false);
+  if (!attempt_ || attempt_->id != attempt) return;  // cancelled since it posted
+  const std::unique_ptr<TOpenAttempt> a = std::move(attempt_);
+  a->worker.join();  // it has posted; it only returns now
+  if (a->result == 0) {
+    if (OnOpenFailed_) OnOpenFailed_(*this, a->name);
+    return;
+  }
+  Slot(a->slot) = a->result;
+  if (EngineState_ == kPaused) {
+    // Paused while it opened: it starts where a resume finds it.
+    library_->ChannelSetVolume(a->result, Level());
+    if (AutoAdvance_) ArmSync(a->result);
+  } else {
+    StartChannel(a->result, a->slideMs);
+  }
+  PrepareChain();
 }
 
 }  // namespace vrl

@@ -24,12 +24,22 @@
 // positions and seeks are the part's, it ends at the part's end, and parts
 // that follow each other join as any files do.
 //
+// A stream address opens on a worker thread, so that no server, however slow,
+// holds up the window thread: the slot counts as stalled until the stream has
+// its first frames, then starts as any file does. The opening has a deadline
+// for the whole way to the first frames (not per read), and Open, Stop and a
+// transition cancel it. Its end reaches the window thread as a notice through
+// RunTransition; a failed opening raises OnOpenFailed. Local files open at
+// once, as the callers rely on for them (their length, their start in the
+// call, the result of Open).
+//
 // Times are milliseconds (signed 32-bit), volumes 0 to 100.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/vrl_play_range.h"
 #include "audio/vrl_transition_notice.h"
@@ -67,6 +77,8 @@ class Tbassfader {
   // the result is false and nothing changes. Otherwise the engine plays from
   // now on, and the result tells whether a stream could be created.
   // With a range, only that part of the file plays (an address has none).
+  // An address is opened on a worker: the result is true at once, the slot
+  // reports stalled meanwhile, and OnOpenFailed follows when it cannot open.
   bool Open(const std::string& name, int32_t fadeMs, bool fade, const TPlayRange& range = {});
   // Fades the active slot out over fadeMs to a stop; EngineState becomes stopped.
   void Stop(int32_t fadeMs);
@@ -75,7 +87,8 @@ class Tbassfader {
   int32_t GetLength();    // ms of the active slot's stream; 0 without one
   int32_t GetPosition();  // ms; 0 without a stream or before it started
   void SetPosition(int32_t ms);
-  // 0 stopped, 1 playing, 2 paused, 3 stalled: the library's state of the active slot.
+  // 0 stopped, 1 playing, 2 paused, 3 stalled: the library's state of the
+  // active slot; stalled (or paused) while its address is being opened.
   int32_t GetStatus();
   // Refused (false) while a volume slide runs on either slot. Values above 100 become 100.
   bool SetVolume(uint32_t volume);
@@ -90,8 +103,18 @@ class Tbassfader {
   void SetOnNextStarted(TNextStartedEvent handler) { OnNextStarted_ = std::move(handler); }
   void SetOnSync(TNotifyEvent handler) { OnSync_ = std::move(handler); }
   void SetOnQueueEnd(TNotifyEvent handler) { OnQueueEnd_ = std::move(handler); }
+  // Raised on the window thread when an address given to Open (or started by
+  // a transition) could not be opened: the track is unplayable.
+  void SetOnOpenFailed(TNextStartedEvent handler) { OnOpenFailed_ = std::move(handler); }
 
-  // The transition step for one notice: drops it when it is another engine's
+  // How long an address may take from Open to its first decoded frames
+  // before it counts as unplayable; 10 s unless set. Later openings use it.
+  void SetOpenDeadline(int32_t ms) { OpenDeadlineMs_ = ms; }
+  // Whether the active slot's address is still being opened.
+  bool Opening() const { return attempt_ != nullptr; }
+
+  // The transition step for one notice (or the end of an opening: see above;
+  // one that was cancelled is dropped): drops it when it is another engine's
   // (also one destroyed since), when the engine is stopped or when the
   // notice's stream is no longer the active slot's; otherwise raises
   // OnSync, then starts NextFile and raises OnNextStarted with it (also when
@@ -129,6 +152,8 @@ class Tbassfader {
   TAudioLibrary& Library() { return *library_; }
 
  private:
+  struct TOpenAttempt;
+
   struct TPrepared {
     uint32_t stream = 0;
     std::string file;
@@ -160,6 +185,13 @@ class Tbassfader {
   void CancelChain(bool keepUnstarted);
   void Adopt(const std::string& name);
 
+  // Opening an address on a worker.
+  void BeginAttempt(const std::string& name, int32_t slot, int32_t slideMs);
+  void CancelAttempt();
+  void FinishAttempt(uint64_t attempt);
+  void ReapAttempts(bool wait);
+  static void OpenOnWorker(TOpenAttempt& attempt, TAudioLibrary& library, TNoticeTarget& window, uint64_t engine);
+
   TNoticeTarget& window_;
   const uint64_t Id_;
   std::unique_ptr<TAudioLibrary> library_;
@@ -184,8 +216,12 @@ class Tbassfader {
   TNextStartedEvent OnNextStarted_;
   TNotifyEvent OnSync_;
   TNotifyEvent OnQueueEnd_;
+  TNextStartedEvent OnOpenFailed_;
+  int32_t OpenDeadlineMs_ = 10000;
 
   TPrepared prepared_;
+  std::unique_ptr<TOpenAttempt> attempt_;               // the active slot's opening
+  std::vector<std::unique_ptr<TOpenAttempt>> retired_;  // cancelled ones whose worker may still run
 };
 
 }  // namespace vrl

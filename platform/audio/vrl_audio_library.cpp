@@ -133,22 +133,33 @@ bool TAudioLibrary::PluginFree(TAddOnHandle addOn) {
 
 TStreamHandle TAudioLibrary::StreamCreateFile(const std::string& path) { return CreateStream(path, false); }
 
-TStreamHandle TAudioLibrary::StreamCreateUrl(const std::string& url) { return CreateStream(url, true); }
+TStreamHandle TAudioLibrary::StreamCreateUrl(const std::string& url, const TOpenGuard* guard) {
+  return CreateStream(url, true, 0, -1, guard);
+}
 
 TStreamHandle TAudioLibrary::StreamCreateFilePart(const std::string& path, int64_t first, int64_t end) {
   return CreateStream(path, false, first, end);
 }
 
-// Opening (which may wait on the network) holds the command lock only: the
-// mixer goes on meanwhile.
-TStreamHandle TAudioLibrary::CreateStream(const std::string& name, bool isUrl, int64_t first, int64_t end) {
-  std::lock_guard<std::mutex> op(opMutex_);
-  if (!initialised_) return 0;
+// Opening (which may wait on the network) holds no lock: neither the mixer nor
+// other operations wait for it. The decoders it offers the name to are those
+// loaded when it began; each stays loaded while it is in use.
+TStreamHandle TAudioLibrary::CreateStream(const std::string& name, bool isUrl, int64_t first, int64_t end,
+                                          const TOpenGuard* guard) {
   std::vector<std::shared_ptr<TDecoderModule>> decoders;
-  decoders.push_back(builtIn_);
-  for (const auto& a : addOns_) decoders.push_back(a->decoder);
-  return AddStream(
-      TAudioStream::Open(decoders, name, isUrl, rate_, TAudioStream::kDefaultCapacityFrames, first, end));
+  uint32_t rate = 0;
+  {
+    std::lock_guard<std::mutex> op(opMutex_);
+    if (!initialised_) return 0;
+    decoders.push_back(builtIn_);
+    for (const auto& a : addOns_) decoders.push_back(a->decoder);
+    rate = rate_;
+  }
+  std::unique_ptr<TAudioStream> stream =
+      TAudioStream::Open(decoders, name, isUrl, rate, TAudioStream::kDefaultCapacityFrames, first, end, guard);
+  if (!stream) return 0;
+  std::lock_guard<std::mutex> op(opMutex_);
+  return AddStream(std::move(stream));
 }
 
 TStreamHandle TAudioLibrary::AddStream(std::unique_ptr<TAudioStream> stream) {

@@ -11,8 +11,10 @@
 // the output callback, which only mixes, applies volumes and counts sync fires.
 //
 // Locks: operations that change something take the command lock for their
-// whole run, long parts included (opening a file or address, linking a
-// gapless join, loading an add-on), and one after the other. The output
+// whole run, long parts included (linking a gapless join, loading an add-on),
+// and one after the other; only opening a file or address runs outside it
+// (it takes the lock to list the decoders and to add the stream), so a
+// connection that waits on a slow server holds up no other operation. The output
 // callback never takes it: it takes only the mix lock, which operations and
 // queries hold for short, bounded steps (no decoding, waiting, joining or
 // device calls). So a slow operation cannot make the output miss its deadline.
@@ -45,6 +47,8 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/audio/vrl_open_guard.h"
 
 namespace vrl {
 
@@ -108,8 +112,9 @@ class TAudioLibrary {
   // A stream from a file or a network address, stopped at frame 0; 0 when no
   // decoder accepts it. Network addresses: their scheme in any case
   // ("HTTP://" works); reads time out after a few seconds; they cannot seek.
+  // A guard (see TOpenGuard) can end the opening of an address early.
   TStreamHandle StreamCreateFile(const std::string& path);
-  TStreamHandle StreamCreateUrl(const std::string& url);
+  TStreamHandle StreamCreateUrl(const std::string& url, const TOpenGuard* guard = nullptr);
   // A stream of a part of a file: its frames (at the rate given to Init) from
   // first up to, not including, end (-1: the file's end). Its position 0 is
   // the file's frame first, its length the part's; it seeks within the part
@@ -181,7 +186,8 @@ class TAudioLibrary {
   TMixerChannel* Find(TStreamHandle stream) const;
   void LinkJoin(TStreamHandle source, TStreamHandle next);
   void DropPatchFor(TMixerChannel& source, TStreamHandle next);
-  TStreamHandle CreateStream(const std::string& name, bool isUrl, int64_t first = 0, int64_t end = -1);
+  TStreamHandle CreateStream(const std::string& name, bool isUrl, int64_t first = 0, int64_t end = -1,
+                             const TOpenGuard* guard = nullptr);
   TStreamHandle AddStream(std::unique_ptr<TAudioStream> stream);
   TStreamHandle NewHandle() { return nextHandle_++; }  // command lock held
   void Mix(float* out, size_t frames);

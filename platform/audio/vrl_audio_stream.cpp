@@ -10,11 +10,14 @@ constexpr size_t kChunkFrames = 2048;
 
 std::unique_ptr<TAudioStream> TAudioStream::Open(const std::vector<std::shared_ptr<TDecoderModule>>& decoders,
                                                  const std::string& location, bool url, uint32_t rate,
-                                                 size_t capacityFrames, int64_t first, int64_t end) {
+                                                 size_t capacityFrames, int64_t first, int64_t end,
+                                                 const TOpenGuard* guard) {
   const bool part = first > 0 || end >= 0;
   if (first < 0 || (end >= 0 && end <= first) || (part && url)) return nullptr;
   auto abort = std::make_unique<TAbort>();
+  abort->guard = guard;
   for (const auto& module : decoders) {
+    if (guard && guard->Expired()) return nullptr;
     if (!module) continue;
     const VrlDecoderApi& api = module->Api();
     void* decoder = api.open(location.c_str(), url ? VRL_DECODER_OPEN_URL : 0u, rate, &TAbort::Poll, abort.get());
@@ -24,9 +27,11 @@ std::unique_ptr<TAudioStream> TAudioStream::Open(const std::vector<std::shared_p
       api.close(decoder);
       return nullptr;
     }
-    return std::unique_ptr<TAudioStream>(new TAudioStream(module, decoder, std::move(abort), !url,
-                                                          std::max(capacityFrames, kChunkFrames * 2), location,
-                                                          first, end));
+    auto stream = std::unique_ptr<TAudioStream>(new TAudioStream(
+        module, decoder, std::move(abort), !url, std::max(capacityFrames, kChunkFrames * 2), location, first, end));
+    // Given up before the first frames came: not a stream that ended.
+    if (guard && guard->Expired()) return nullptr;
+    return stream;
   }
   return nullptr;
 }
@@ -54,6 +59,7 @@ TAudioStream::TAudioStream(std::shared_ptr<TDecoderModule> module, void* decoder
     WriteFrames(frames.data(), static_cast<size_t>(got));
   else
     ended_ = true;
+  abort_->guard = nullptr;  // the opener's guard ends with the opening
   thread_ = std::thread(&TAudioStream::DecodeLoop, this);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/audio/vrl_decoder_module.h"
+#include "platform/audio/vrl_open_guard.h"
 #include "platform/audio/vrl_sample_ring.h"
 
 namespace vrl {
@@ -29,10 +30,13 @@ class TAudioStream {
   // not including, end (-1: the file's end), counted at rate; frame 0 of the
   // stream is the file's frame first, and the stream ends at end. A part of
   // a file that cannot seek to first, or that ends before first, is nullptr.
+  //
+  // A guard, when given, is polled until the first frames are decoded: once
+  // it has expired the opening gives up (nullptr).
   static std::unique_ptr<TAudioStream> Open(const std::vector<std::shared_ptr<TDecoderModule>>& decoders,
                                             const std::string& location, bool url, uint32_t rate,
                                             size_t capacityFrames = kDefaultCapacityFrames, int64_t first = 0,
-                                            int64_t end = -1);
+                                            int64_t end = -1, const TOpenGuard* guard = nullptr);
   ~TAudioStream();
   TAudioStream(const TAudioStream&) = delete;
   TAudioStream& operator=(const TAudioStream&) = delete;
@@ -68,7 +72,11 @@ class TAudioStream {
  private:
   struct TAbort {
     std::atomic<bool> requested{false};
-    static int Poll(void* self) { return static_cast<TAbort*>(self)->requested.load() ? 1 : 0; }
+    const TOpenGuard* guard = nullptr;  // only while opening; cleared before the decoder thread starts
+    static int Poll(void* self) {
+      const auto* a = static_cast<TAbort*>(self);
+      return a->requested.load() || (a->guard && a->guard->Expired()) ? 1 : 0;
+    }
   };
 
   TAudioStream(std::shared_ptr<TDecoderModule> module, void* decoder, std::unique_ptr<TAbort> abort, bool seekable,

@@ -13,6 +13,7 @@ EngineRig::EngineRig(int device) : engine(window, device) {
     events.push_back("end");
     if (stopAtQueueEnd) e.Stop(0);
   });
+  engine.SetOnOpenFailed([this](Tbassfader&, const std::string& name) { events.push_back("failed " + name); });
   engine.SetTransition(0, true, true);
   engine.SetPluginFolder(DecoderDir());
 }
@@ -22,6 +23,15 @@ bool EngineRig::Start(const std::vector<std::string>& files) {
   cursor = 0;
   engine.SetNextFile(repeatOne ? files[0] : (files.size() > 1 ? files[1] : ""));
   return engine.Open(files[0], 0, true);
+}
+
+bool EngineRig::FinishOpening(std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (engine.Opening() && std::chrono::steady_clock::now() < until) {
+    window.WaitForNotice(std::chrono::milliseconds(50));
+    Pump();
+  }
+  return !engine.Opening();
 }
 
 TFrames EngineRig::Play(size_t frames, size_t chunk, bool pump) {

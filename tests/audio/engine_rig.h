@@ -4,6 +4,7 @@
 // chains one in Default mode (the next file after OnNextStarted, Stop at
 // OnQueueEnd).
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ class EngineRig {
   TFrames Play(size_t frames, size_t chunk = 4410, bool pump = true);
   // Hands the waiting notices to the engine, as the window thread does.
   void Pump() { window.Pump(engine); }
+  // Pumps notices as the window thread does until the address being opened
+  // has opened or failed; false when it is still opening after timeout.
+  bool FinishOpening(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
 
   TNoticeQueue window;
   Tbassfader engine;
@@ -33,7 +37,7 @@ class EngineRig {
   bool repeatOne = false;
   // The main window stops at the queue end; crossfade tests let the last track play on.
   bool stopAtQueueEnd = true;
-  std::vector<std::string> events;  // "sync", "next <file>", "end"
+  std::vector<std::string> events;  // "sync", "next <file>", "end", "failed <address>"
 };
 
 }  // namespace vrl::test

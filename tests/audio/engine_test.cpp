@@ -353,9 +353,12 @@ TEST(Engine, EachFileThatNeedsAnAddOnLoadsItAfresh) {
 
 TEST(Engine, AnAddressIsOpenedWithoutTheExistenceTest) {
   EngineRig rig;
-  // Nothing listens there: the stream fails, but the name was taken as an address.
-  EXPECT_FALSE(rig.engine.Open("hTtPx://127.0.0.1:9/none.mp3", 0, true));
+  // Nothing listens there: the stream fails, but the name was taken as an
+  // address (which opens on a worker; the failure follows as an event).
+  EXPECT_TRUE(rig.engine.Open("hTtPx://127.0.0.1:9/none.mp3", 0, true));
   EXPECT_EQ(rig.engine.CurrentFile(), "hTtPx://127.0.0.1:9/none.mp3");
+  ASSERT_TRUE(rig.FinishOpening());
+  EXPECT_EQ(rig.events, (std::vector<std::string>{"failed hTtPx://127.0.0.1:9/none.mp3"}));
   EXPECT_EQ(rig.engine.EngineState(), Tbassfader::kPlaying);
   EXPECT_EQ(rig.engine.GetStatus(), 0);
 }

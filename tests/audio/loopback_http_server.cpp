@@ -10,8 +10,9 @@
 
 namespace vrl::test {
 
-LoopbackHttpServer::LoopbackHttpServer(std::string body, size_t stallAfter)
-    : body_(std::move(body)), stallAfter_(stallAfter) {
+LoopbackHttpServer::LoopbackHttpServer(std::string body, size_t stallAfter, TAfterStall after,
+                                       std::chrono::milliseconds trickleEvery)
+    : body_(std::move(body)), stallAfter_(stallAfter), after_(after), trickleEvery_(trickleEvery) {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
   if (listener_ < 0) throw std::runtime_error("socket");
   sockaddr_in addr{};
@@ -51,6 +52,36 @@ void LoopbackHttpServer::Release() {
   holdChanged_.notify_all();
 }
 
+namespace {
+
+template <typename Check>
+bool PollUntil(std::chrono::milliseconds timeout, Check check) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (!check()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// True once the peer has closed its end (or the connection broke).
+bool PeerGone(int client, int waitMs) {
+  pollfd p{client, POLLIN, 0};
+  if (::poll(&p, 1, waitMs) <= 0) return false;
+  char c;
+  return ::recv(client, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+}  // namespace
+
+bool LoopbackHttpServer::WaitUntilFinished(int count, std::chrono::milliseconds timeout) const {
+  return PollUntil(timeout, [&] { return finished_ >= count; });
+}
+
+bool LoopbackHttpServer::WaitForRequests(int count, std::chrono::milliseconds timeout) const {
+  return PollUntil(timeout, [&] { return requests_ >= count; });
+}
+
 std::string LoopbackHttpServer::Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 void LoopbackHttpServer::Serve() {
@@ -62,6 +93,7 @@ void LoopbackHttpServer::Serve() {
     ++requests_;
     Answer(client);
     ::close(client);
+    ++finished_;
   }
 }
 
@@ -90,8 +122,18 @@ void LoopbackHttpServer::Answer(int client) {
     if (n <= 0) return;
     sent += static_cast<size_t>(n);
   }
-  if (stallAfter_ < body_.size())
-    while (!quit_) ::usleep(20000);  // keeps the connection open, sends nothing more
+  if (stallAfter_ < body_.size() && after_ != TAfterStall::Close) Linger(client);
+}
+
+void LoopbackHttpServer::Linger(int client) {
+  size_t next = stallAfter_;
+  auto due = std::chrono::steady_clock::now() + trickleEvery_;
+  while (!quit_ && !PeerGone(client, 20)) {
+    if (after_ != TAfterStall::Trickle || std::chrono::steady_clock::now() < due) continue;
+    if (next >= body_.size() || ::send(client, body_.data() + next, 1, MSG_NOSIGNAL) != 1) return;
+    ++next;
+    due += trickleEvery_;
+  }
 }
 
 }  // namespace vrl::test

@@ -74,6 +74,7 @@ TEST(Output, AnHttpAddressPlaysLikeTheFile) {
   std::string url = server.Origin() + "/sweep.mp3";
   url.replace(0, 4, "HTTP");
   ASSERT_TRUE(rig.Start({url}));
+  ASSERT_TRUE(rig.FinishOpening());
   const TFrames out = rig.Play(12007 + 4410);
   EXPECT_EQ(CountDiffering(out, kRamp, a, kRamp, 12007 - kRamp), 0u);
   EXPECT_TRUE(IsSilent(out, 12007, 4410));
@@ -101,8 +102,8 @@ TEST(Output, FreeingAStreamWhoseServerStalledDoesNotHang) {
   EXPECT_TRUE(freed);
 }
 
-// The opener waits for the server's answer inside its operation, holding the
-// command lock; the mixer must not need it.
+// The opener waits for the server's answer inside its operation; the mixer
+// must not wait for it.
 TEST(Output, TheMixerGoesOnWhileAnOperationWaitsForTheNetwork) {
   LoopbackHttpServer server(ReadFile(AudioFixture("sweep_a_12007.mp3")));
   server.Hold();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/audio/audio_test_support.h"
+#include "tests/audio/loopback_http_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace vrl::test {
@@ -166,6 +167,26 @@ TEST(RenderTool, RendersEveryPlayableFileAndNamesTheOthers) {
   // Nothing playable at all: silence, status 1.
   EXPECT_EQ(RunTool(Quote(dir.File("none.wav")) + " " + Quote(empty) + " " + Quote(missing)), 1);
   EXPECT_TRUE(IsSilent(ReadFloatWav(dir.File("none.wav")), 0, 1u << 20));
+}
+
+// Addresses open on the engine's worker: the output waits for them, so a
+// stream starts at once, and one that fails is named and skipped like a file.
+TEST(RenderTool, WaitsForAddressesAndSkipsOnesThatFail) {
+  TempDir dir;
+  const std::string b = AudioFixture("sweep_b_9001.flac");
+  const TFrames da = DecodeFile(AudioFixture("sweep_a_12007.mp3")), db = DecodeFile(b, "flac");
+  LoopbackHttpServer good(ReadFile(AudioFixture("sweep_a_12007.mp3")));
+  LoopbackHttpServer closing(ReadFile(AudioFixture("sweep_a_12007.mp3")), 0, LoopbackHttpServer::TAfterStall::Close);
+  const std::string url = good.Origin() + "/a.mp3", bad = closing.Origin() + "/gone.mp3";
+  std::string err;
+  ASSERT_EQ(RunTool(Quote(dir.File("out.wav")) + " " + url + " " + bad + " " + b, &err, &dir), 1);
+  EXPECT_EQ(err, "vorlamp-render: cannot play " + bad + "\n");
+  const TFrames out = ReadFloatWav(dir.File("out.wav"));
+  ASSERT_GE(FrameCount(out), 12007u + 9001u);
+  EXPECT_EQ(CountDiffering(out, kRamp, da, kRamp, 12007 - kRamp), 0u);
+  const size_t startB = (FirstSound(out, 12007) - FirstSound(db, 0)) / 1024 * 1024;
+  ASSERT_LT(startB, 12007u + 4096u) << "the file after the failed address started late or never";
+  EXPECT_EQ(CountDiffering(out, startB + kRamp, db, kRamp, 9001 - kRamp), 0u);
 }
 
 TEST(RenderTool, OutputNeverClobbersWhatIsNotItsOwn) {

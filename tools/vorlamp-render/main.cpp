@@ -9,6 +9,7 @@
 // tracks, each its part of the image, in sheet order. Exit status: 0 done, 1 a
 // file could not be played or OUT not written, 2 wrong arguments.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,6 +174,11 @@ int main(int argc, char** argv) {
     }
     setNextAfter(cursor);
   });
+  // An address that could not be opened (its opening ends after Open).
+  engine.SetOnOpenFailed([&](vrl::Tbassfader&, const std::string& name) {
+    cannotPlay(name);
+    resumeAt = cursor + 1;
+  });
   engine.SetOnQueueEnd([&](vrl::Tbassfader& e) {
     e.Stop(0);
     queueEnded = true;
@@ -191,6 +197,12 @@ int main(int argc, char** argv) {
   // Render until nothing is audible, no transition is pending and no file is
   // left to start after one that could not be played.
   for (;;) {
+    // An address opens on the engine's worker; the rendering waits for it
+    // rather than write silence meanwhile.
+    while (engine.Opening()) {
+      window.WaitForNotice(std::chrono::milliseconds(50));
+      window.Pump(engine);
+    }
     lib.Render(chunk.data(), kChunkFrames);
     if (!wav.Append(chunk.data(), kChunkFrames)) {
       std::fprintf(stderr, "vorlamp-render: %s\n", wav.Error().c_str());
