@@ -42,6 +42,9 @@ TPlayer::TPlayer(TPlaylistHost& host, int device, const std::string& decoderFold
   engine_->SetOnNextStarted([this](Tbassfader&, const std::string&) { OnTrackAdvanced(); });
   engine_->SetOnSync([](Tbassfader&) {});
   engine_->SetOnQueueEnd([this](Tbassfader&) { OnPlaylistEnd(); });
+  // A stream address opens on the engine's worker; one that fails is passed
+  // over as a file that cannot be opened is, only later.
+  engine_->SetOnOpenFailed([this](Tbassfader&, const std::string& name) { OnOpenFailed(name); });
   engine_->SetTransition(0, true, true);
   engine_->SetPluginFolder(decoderFolder);
   playlistManager_ = std::make_unique<Tvrl_playlist_manager>();
@@ -265,6 +268,7 @@ void TPlayer::PlayTab(const std::string& tab) {
 
 bool TPlayer::PlayRequest(const std::string& activeTab, const TrackRef& track) {
   if (!activeTab.empty()) SetPlayingTab(activeTab);
+  openFailures_ = 0;
   ShowTrack(track);
   Restart();
   return true;
@@ -309,6 +313,7 @@ bool TPlayer::RunPendingStart() {
 // --- Engine events ------------------------------------------------------------------
 
 void TPlayer::OnTrackAdvanced() {
+  openFailures_ = 0;
   Tvrl_playlist_rows* rows = PlayingRows();
   if (!rows) return;
   rows->Next();
@@ -327,6 +332,16 @@ void TPlayer::OnTrackAdvanced() {
     return;
   }
   UpdatePlayingMark();
+}
+
+void TPlayer::OnOpenFailed(const std::string& name) {
+  Tvrl_playlist_rows* rows = PlayingRows();
+  if (!rows || !playingTrack_ || playingTrack_->FileName() != name) return;
+  emit TrackUnplayable(playingTrack_);
+  playState_ = psStopped;
+  // Counted across attempts, so a list of dead addresses ends in Repeat mode
+  // too; a track that plays to its end or the user's choice starts afresh.
+  SkipUnplayable(*rows, ++openFailures_);
 }
 
 void TPlayer::OnPlaylistEnd() {

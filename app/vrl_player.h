@@ -161,6 +161,7 @@ class TPlayer : public QObject, private TNoticeTarget {
   void PostTransitionNotice(const TransitionNotice& notice) override;
   void OnTrackAdvanced();
   void OnPlaylistEnd();
+  void OnOpenFailed(const std::string& name);
   void SkipUnplayable(Tvrl_playlist_rows& rows, int failures);
   // The one place a track reaches the engine, from its beginning.
   bool OpenTrack(const TrackRef& track);
@@ -171,6 +172,7 @@ class TPlayer : public QObject, private TNoticeTarget {
 
   TPlaylistHost& host_;
   std::unique_ptr<Tbassfader> engine_;
+  int openFailures_ = 0;  // addresses that failed to open, one after another
   std::unique_ptr<Tvrl_playlist_manager> playlistManager_;
   int32_t playState_ = psStopped;
   int32_t announcedState_ = psStopped;  // what StateChanged last said
