@@ -41,13 +41,6 @@ uint32_t TOggOpus::BitRate() const {
 
 bool TOggOpus::Valid() const { return info_.Version < 16 && info_.Channels > 0 && Samples() > 0; }
 
-std::string TOggOpus::ChannelMode() const {
-  switch (info_.Channels) {
-    case 0: return "Unknown";
-    case 1: return "Mono";
-    case 2: return "Stereo";
-    default: return "Multichannel";
-  }
-}
+std::string TOggOpus::ChannelMode() const { return ChannelModeOfCount(info_.Channels); }
 
 }  // namespace vrl

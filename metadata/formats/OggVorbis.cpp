@@ -124,14 +124,7 @@ bool TOggVorbis::Valid() const {
          Duration() > 0.1 && BitRate() != 0;
 }
 
-std::string TOggVorbis::ChannelMode() const {
-  switch (info_.Channels) {
-    case 0: return "Unknown";
-    case 1: return "Mono";
-    case 2: return "Stereo";
-    default: return "Multichannel";
-  }
-}
+std::string TOggVorbis::ChannelMode() const { return ChannelModeOfCount(info_.Channels); }
 
 std::string TOggVorbis::Encoder() const {
   for (const VendorVersion& v : kVendorVersions)

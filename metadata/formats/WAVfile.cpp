@@ -78,13 +78,6 @@ double TWAVfile::Duration() const {
   return 0;
 }
 
-std::string TWAVfile::ChannelMode() const {
-  switch (info_.Channels) {
-    case 0: return "Unknown";
-    case 1: return "Mono";
-    case 2: return "Stereo";
-    default: return "Multichannel";
-  }
-}
+std::string TWAVfile::ChannelMode() const { return ChannelModeOfCount(info_.Channels); }
 
 }  // namespace vrl

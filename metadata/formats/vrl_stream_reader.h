@@ -10,6 +10,16 @@
 
 namespace vrl {
 
+// The channel mode text of a stream that only states its channel count.
+inline const char* ChannelModeOfCount(int channels) {
+  switch (channels) {
+    case 0: return "Unknown";
+    case 1: return "Mono";
+    case 2: return "Stereo";
+    default: return "Multichannel";
+  }
+}
+
 template <class Results>
 class TStreamReader {
  public:
