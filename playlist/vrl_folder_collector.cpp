@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #ifndef _WIN32
@@ -44,6 +45,8 @@ TFolderListing ListFolder(const std::string& folder) {
       if (name[0] != '.') listing.Subfolders.push_back(std::move(name));
     }
   }
+  std::sort(listing.Files.begin(), listing.Files.end(), LessNatural);
+  std::sort(listing.Subfolders.begin(), listing.Subfolders.end(), LessNatural);
   return listing;
 }
 
@@ -97,6 +100,42 @@ bool LessNoCase(const std::string& a, const std::string& b) {
   }
   if (a.size() != b.size()) return a.size() < b.size();
   return a < b;
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char UpperAsciiChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The digit run of text starting at i, without its leading zeros; i moves past it.
+std::string_view DigitRun(const std::string& text, size_t& i) {
+  size_t start = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  while (start + 1 < i && text[start] == '0') ++start;
+  return std::string_view(text).substr(start, i - start);
+}
+
+}  // namespace
+
+bool LessNatural(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      const std::string_view x = DigitRun(a, i), y = DigitRun(b, j);
+      // Without leading zeros, the longer run is the larger number.
+      if (x.size() != y.size()) return x.size() < y.size();
+      if (x != y) return x < y;
+      continue;
+    }
+    const unsigned char ca = static_cast<unsigned char>(UpperAsciiChar(a[i]));
+    const unsigned char cb = static_cast<unsigned char>(UpperAsciiChar(b[j]));
+    if (ca != cb) return ca < cb;
+    ++i;
+    ++j;
+  }
+  if ((a.size() - i) != (b.size() - j)) return (a.size() - i) < (b.size() - j);
+  return LessNoCase(a, b);
 }
 
 TFolderCollector::TFolderCollector(std::vector<std::string> playableExtensions,
@@ -159,7 +198,7 @@ std::vector<TDropStep> PlanDrop(const std::vector<std::string>& dropped,
     }
   }
   std::vector<std::string> collected = collector.Collected();
-  std::stable_sort(collected.begin(), collected.end(), LessNoCase);
+  std::stable_sort(collected.begin(), collected.end(), LessNatural);
   steps.push_back({TDropStep::Kind::AddToSelected, {}, {}, std::move(collected)});
   return steps;
 }

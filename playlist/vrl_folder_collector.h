@@ -17,8 +17,8 @@
 
 namespace vrl {
 
-// A folder's entries as the folder searches see them, each list in the
-// order the file system returns the entries.
+// A folder's entries as the folder searches see them, each list sorted by
+// LessNatural (the file system's own order is arbitrary on Linux).
 // - Files: regular files, symbolic links to them included; hidden files
 //   (names beginning with ".") included.
 // - Subfolders: folders, links to folders included, except hidden ones
@@ -60,6 +60,11 @@ std::string FolderTabName(const std::string& folderWithSeparator);
 // bytes, so the order is total).
 bool LessNoCase(const std::string& a, const std::string& b);
 
+// Natural order: as LessNoCase, except that runs of digits compare by their
+// number, so "Track 2" comes before "Track 10" and "CD9" before "CD10".
+// Ties (the same text and numbers, "07" against "7") fall back to LessNoCase.
+bool LessNatural(const std::string& a, const std::string& b);
+
 struct TFolderCollectOptions {
   bool InclSubDirs = true;   // search subfolders, and make tabs per folder
   bool TabPerFolder = false; // each folder's files to a tab of its own
@@ -86,8 +91,8 @@ class TFolderCollector {
   // Appends path to Collected().
   void Add(std::string path) { collected_.push_back(std::move(path)); }
 
-  // Searches folder: its own playable files first, in listing order; then,
-  // with InclSubDirs, each subfolder in listing order, depth first. A folder
+  // Searches folder: its own playable files first, in natural order; then,
+  // with InclSubDirs, each subfolder in natural order, depth first. A folder
   // already searched by this collector (same identity) is skipped.
   void CollectFolder(const std::string& folder);
 
@@ -123,7 +128,7 @@ struct TDropStep {
 // - anything else: searched as a folder when a folder of that name exists
 //   (FolderTab steps for TabPerFolder), otherwise ignored.
 // Without a playlist the plan ends with AddToSelected holding the collected
-// paths sorted by LessNoCase; it is there even when empty, since adding
+// paths sorted by LessNatural; it is there even when empty, since adding
 // nothing still gives a window without tabs its first tab.
 // Extensions compare in upper case; playableExtensions as for
 // TFolderCollector. PlanDrop shares no state with anything: a window that
