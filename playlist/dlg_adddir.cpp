@@ -30,7 +30,7 @@ Tdlg_addDirForm::Tdlg_addDirForm(QWidget* parent) : QDialog(parent) {
   dirview = new QTreeView(pathGroup);
   dirview->setObjectName("dirview");
   tree_ = std::make_unique<TFolderTree>(dirview);
-  tree_->GoTo(QDir::homePath().toStdString());  // the default place
+  tree_->GoTo(DefaultMusicFolder());  // the default place
   auto* pathLayout = new QVBoxLayout(pathGroup);
   pathLayout->addWidget(dirview);
 
@@ -84,7 +84,7 @@ void Tdlg_addDirForm::FillMasks(std::string_view maskText) {
 
 void Tdlg_addDirForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) tree_->GoTo(prevDirectory_);
+  if (!event->spontaneous() && !tree_->GoTo(prevDirectory_)) tree_->GoTo(DefaultMusicFolder());
 }
 
 void Tdlg_addDirForm::Search() {

@@ -43,7 +43,7 @@ class Tdlg_addDirForm : public QDialog {
   void FillMasks(std::string_view maskText);
 
   // The remembered folder: read when the dialog is shown (an existing folder
-  // is selected; otherwise the tree stays at the home folder), set to the
+  // is selected; otherwise the music folder, DefaultMusicFolder), set to the
   // tree's selected folder when it closes (kept when none is selected).
   void SetPrevDirectory(std::string folder) { prevDirectory_ = std::move(folder); }
   const std::string& PrevDirectory() const { return prevDirectory_; }

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -81,6 +82,12 @@ void SearchFiles(const std::string& folder, const std::string& mask, bool recurs
   SearchFolder(WithTrailingSeparator(folder), mask, recurse, filter, found, keepGoing, visited);
 }
 
+std::string DefaultMusicFolder() {
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  if (!music.isEmpty() && QDir(music).exists()) return QFile::encodeName(music).toStdString();
+  return QFile::encodeName(QDir::homePath()).toStdString();
+}
+
 TFolderTree::TFolderTree(QTreeView* view) : view_(view), model_(new QFileSystemModel(view)) {
   model_->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot | QDir::Hidden);
   model_->setRootPath(QDir::rootPath());
@@ -116,7 +123,7 @@ Tdlg_addFilesForm::Tdlg_addFilesForm(QWidget* parent) : QDialog(parent) {
   dirview = new QTreeView(pathGroup);
   dirview->setObjectName("dirview");
   tree_ = std::make_unique<TFolderTree>(dirview);
-  tree_->GoTo(QDir::homePath().toStdString());  // the default place
+  tree_->GoTo(DefaultMusicFolder());  // the default place
   auto* pathLayout = new QVBoxLayout(pathGroup);
   pathLayout->addWidget(dirview);
 
@@ -252,7 +259,7 @@ void Tdlg_addFilesForm::showEvent(QShowEvent* event) {
   lstDest->clear();
   UpdateCounts();
   listingFromTree_ = false;
-  const bool there = tree_->GoTo(prevDirectory_);
+  const bool there = tree_->GoTo(prevDirectory_) || tree_->GoTo(DefaultMusicFolder());
   listingFromTree_ = true;
   if (there) ListFolder();
 }

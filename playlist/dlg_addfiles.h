@@ -38,13 +38,17 @@ bool MatchesMask(const std::string& name, const std::string& mask);
 // hidden files, not folders or system entries, in the order the file system
 // lists them. With filter (upper case; empty: none) only names whose upper
 // case contains it. With recurse, then each subfolder (not hidden, not
-// beginning with "."), depth first, in listing order; a folder reached again
+// beginning with "."), depth first, in natural order; a folder reached again
 // through a link is skipped. keepGoing, when set, is called after each
 // subfolder entry; when it returns false the search ends where it is.
 // Unreadable folders give nothing.
 void SearchFiles(const std::string& folder, const std::string& mask, bool recurse,
                  const std::string& filter, std::vector<std::string>& found,
                  const std::function<bool()>& keepGoing = {});
+
+// Where the add dialogs and the file copy tool open without a remembered
+// folder: the user's music folder (XDG_MUSIC_DIR), else the home folder.
+std::string DefaultMusicFolder();
 
 // The folder tree of the dialogs over a QFileSystemModel: folders (hidden
 // ones too) only, starting at the file-system root.

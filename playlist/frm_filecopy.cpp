@@ -109,6 +109,10 @@ Tfrm_filecopy::Tfrm_filecopy(QWidget* parent) : QDialog(parent) {
   groupLayout->addWidget(shell_dir, 1);
   groupLayout->addWidget(chosen);
   groupLayout->addWidget(lblPath);
+  lblResult = new QLabel(group);
+  lblResult->setObjectName("lblResult");
+  lblResult->setWordWrap(true);
+  groupLayout->addWidget(lblResult);
 
   btnCopy = new QPushButton("Dateien kopieren", this);
   btnCopy->setObjectName("btnCopy");
@@ -142,6 +146,7 @@ Tfrm_filecopy::Tfrm_filecopy(QWidget* parent) : QDialog(parent) {
   connect(shell_dir->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &Tfrm_filecopy::ShowSelectedFolder);
   connect(btnCopy, &QPushButton::clicked, this, &Tfrm_filecopy::CopyFiles);
+  tree_->GoTo(DefaultMusicFolder());
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -182,6 +187,10 @@ int Tfrm_filecopy::CopyFiles() {
   buttonPlace_->setCurrentIndex(0);
   shell_dir->setEnabled(true);
   copying_ = false;
+  const QString target = QFile::decodeName(QByteArray::fromStdString(WithTrailingSeparator(folder)));
+  const int total = static_cast<int>(fileNames_.size());
+  lblResult->setText(stopRequested_ ? tr("Stopped: %1 of %2 files copied to %3").arg(copied).arg(total).arg(target)
+                                    : tr("Done: %1 of %2 files copied to %3").arg(copied).arg(total).arg(target));
   return copied;
 }
 

@@ -2,7 +2,9 @@
 // The file copy tool: copies every file of the active playlist into one
 // folder the user picks in a tree, for example to fill a portable player.
 // The main window creates it, gives it the file names of the active tab's
-// rows (SetPlaylistFiles) and shows it modally; it reports nothing.
+// rows (SetPlaylistFiles) and shows it modally. It opens at the music folder
+// (never at the root, where a copy makes no sense) and says under the tree
+// how many files it copied where.
 //
 // A copy never destroys data: a file is written under a temporary name in
 // the target folder and renamed over a file of the same name only when it
@@ -60,6 +62,7 @@ class Tfrm_filecopy : public QDialog {
 
   QTreeView* shell_dir;
   QLabel* lblPath;
+  QLabel* lblResult;  // what the last copy did
   QPushButton* btnCopy;
   QPushButton* btnClose;
   QProgressBar* prg_copy;
