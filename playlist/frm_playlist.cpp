@@ -267,7 +267,15 @@ bool Tfrm_PlaylistForm::Filtered() const { return model_->Filtered(); }
 
 void Tfrm_PlaylistForm::SetPlayMode(int32_t mode) { rows_.SetPlayMode(mode); }
 void Tfrm_PlaylistForm::AddTracks(const TTrackArray& tracks) { rows_.AddTracks(tracks); }
-void Tfrm_PlaylistForm::RemoveRows(bool all) { rows_.RemoveRows(all); }
+void Tfrm_PlaylistForm::RemoveRows(bool all) {
+  const std::set<int32_t>& selected = rows_.SelectedRows();
+  const int32_t first = all || selected.empty() ? -1 : *selected.begin();
+  rows_.RemoveRows(all);
+  if (first < 0 || rows_.RowCount() == 0) return;
+  const int32_t next = std::min(first, rows_.RowCount() - 1);
+  rows_.UserSelectOnly(next);
+  Reveal(next);
+}
 TTrackArray Tfrm_PlaylistForm::GetTracks() const { return rows_.GetTracks(); }
 void Tfrm_PlaylistForm::ReplaceTracks(const TTrackArray& tracks) { rows_.ReplaceTracks(tracks); }
 int32_t Tfrm_PlaylistForm::RowCount() const { return rows_.RowCount(); }
@@ -280,6 +288,12 @@ void Tfrm_PlaylistForm::Next() { rows_.Next(); }
 void Tfrm_PlaylistForm::Previous() { rows_.Previous(); }
 void Tfrm_PlaylistForm::SetCurrent(int32_t row) { rows_.SetCurrent(row); }
 void Tfrm_PlaylistForm::SetPlaying(bool playing) { rows_.SetPlaying(playing); }
+void Tfrm_PlaylistForm::SetPausedMark(bool paused) {
+  if (delegate_->Paused() == paused) return;
+  delegate_->SetPaused(paused);
+  view_->viewport()->update();
+}
+bool Tfrm_PlaylistForm::PausedMark() const { return delegate_->Paused(); }
 void Tfrm_PlaylistForm::Relayout() { rows_.Relayout(); }
 std::string Tfrm_PlaylistForm::PositionText() const { return rows_.PositionText(); }
 

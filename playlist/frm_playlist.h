@@ -59,6 +59,8 @@ class Tfrm_PlaylistForm : public QWidget {
   // The frame operations, forwarding to the rows:
   void SetPlayMode(int32_t mode);
   void AddTracks(const TTrackArray& tracks);
+  // The selected rows (or all); the row after the first removed one is then
+  // selected as a click would, so Delete can go on down the list.
   void RemoveRows(bool all);
   TTrackArray GetTracks() const;
   void ReplaceTracks(const TTrackArray& tracks);
@@ -72,6 +74,9 @@ class Tfrm_PlaylistForm : public QWidget {
   void Previous();
   void SetCurrent(int32_t row);
   void SetPlaying(bool playing);
+  // The playing row shows the paused mark instead of the playing one.
+  void SetPausedMark(bool paused);
+  bool PausedMark() const;
   void Relayout();
   std::string PositionText() const;
 

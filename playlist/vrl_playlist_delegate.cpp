@@ -40,6 +40,8 @@ TPlaylistDelegate::TPlaylistDelegate(const TPlaylistLook& look, QObject* parent)
   // style's own picture keeps the playing row marked.
   playing_ = QIcon::fromTheme(QStringLiteral("media-playback-start"));
   if (playing_.isNull()) playing_ = QApplication::style()->standardIcon(QStyle::SP_MediaPlay);
+  pausedIcon_ = QIcon::fromTheme(QStringLiteral("media-playback-pause"));
+  if (pausedIcon_.isNull()) pausedIcon_ = QApplication::style()->standardIcon(QStyle::SP_MediaPause);
   SetLook(look);
 }
 
@@ -56,7 +58,10 @@ void TPlaylistDelegate::SetLook(const TPlaylistLook& look) {
   }
 }
 
-QIcon TPlaylistDelegate::Image(int index) const { return index == 1 ? playing_ : QIcon(); }
+QIcon TPlaylistDelegate::Image(int index) const {
+  if (index != 1) return {};
+  return paused_ ? pausedIcon_ : playing_;
+}
 
 QSize TPlaylistDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   return {option.rect.width(), rowHeight_};

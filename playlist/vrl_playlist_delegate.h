@@ -48,8 +48,11 @@ class TPlaylistDelegate : public QStyledItemDelegate {
 
   // Image 0 (ordinary rows) is empty; image 1 (the playing row) is the
   // icon theme's "media-playback-start", or the style's play icon without a
-  // theme.
+  // theme; while paused, "media-playback-pause" (or the style's pause icon).
   QIcon Image(int index) const;
+  // The playing row's track is paused: its image shows it.
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool Paused() const { return paused_; }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -84,6 +87,8 @@ class TPlaylistDelegate : public QStyledItemDelegate {
   QFont rowFont_, detailFont_;
   TFaces row_, caption_, detail_;
   QIcon playing_;
+  QIcon pausedIcon_;
+  bool paused_ = false;
 };
 
 }  // namespace vrl
