@@ -72,7 +72,7 @@ Tdlg_settingsForm::Tdlg_settingsForm(Tsettings& settings, std::string addOnListP
       addOnList_(std::make_unique<TPluginManager>(std::string())) {
   OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   setObjectName(QStringLiteral("dlg_settingsForm"));
-  setWindowTitle(QStringLiteral("dlg_settingsForm"));
+  setWindowTitle(tr("Settings"));
   setModal(true);
   BuildControls();
 

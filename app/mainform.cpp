@@ -8,9 +8,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include <stdexcept>
 
 #include "app/toolbar_layout.h"
+#include "app/window_placement.h"
 #include "app/vrl_application.h"
 #include "app/track_loader.h"
 #include "desktop/app_icon.h"
@@ -39,6 +42,20 @@ namespace {
 // outside our size, so the client minimum leaves room for a usual frame.
 constexpr int kMinOuterWidth = 493, kMinOuterHeight = 434;
 constexpr int kFrameWidth = 8, kFrameHeight = 34;
+// What a window manager's frame usually adds, until the real frame is known.
+const QMargins kUsualFrame(4, 30, 4, 4);
+// The first start's client size: room for the list and the side panels; cut
+// to what the screen holds.
+const QSize kFirstClientSize(1000, 700);
+
+QList<QRect> AvailableScreens() {
+  QList<QRect> areas;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) areas.push_back(primary->availableGeometry());
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen != primary) areas.push_back(screen->availableGeometry());
+  return areas;
+}
 
 const char* const kMakerAddress = "https://vorlamp.example";
 
@@ -79,6 +96,7 @@ Tmainform::Tmainform(TStartup startup, QWidget* parent) : QMainWindow(parent), s
   ReadEveryTagKind(*composer_);
 
   settingsFile_ = std::make_unique<TSettingsFile>(SettingsPath());
+  const bool firstStart = !FileExists(SettingsPath());
   settingsFile_->LoadSettings(settings_);
   player_->LoadPlayMode(settings_.Playmode);
   player_->SetPlayHandedOver(settings_.AutoParamPlay);
@@ -88,7 +106,7 @@ Tmainform::Tmainform(TStartup startup, QWidget* parent) : QMainWindow(parent), s
   BuildTray();
   setAcceptDrops(true);
   ApplyMinimumSize();
-  resize(std::max(settings_.MainWidth, minimumWidth()), std::max(settings_.MainHeight, minimumHeight()));
+  PlaceAtStart(firstStart);
 
   addOnList_ = std::make_unique<TPluginManager>(programFolder_ + "/decoder/dec_config.txt");
   loader_ = std::make_unique<TTrackLoader>();
@@ -120,7 +138,23 @@ void Tmainform::ShowErrorLater(const std::string& text) {
   QTimer::singleShot(0, this, [this, text] { ShowError(text); });
 }
 
-void Tmainform::ApplyMinimumSize() { setMinimumSize(kMinOuterWidth - kFrameWidth, kMinOuterHeight - kFrameHeight); }
+// Never larger than the screen allows, so the whole window stays in reach on
+// a small or highly scaled screen.
+void Tmainform::ApplyMinimumSize() {
+  const QSize wanted(kMinOuterWidth - kFrameWidth, kMinOuterHeight - kFrameHeight);
+  const QList<QRect> screens = AvailableScreens();
+  setMinimumSize(screens.isEmpty() ? wanted : MinimumClientFor(wanted, kUsualFrame, screens.front()));
+}
+
+// Placed before the window is shown, so the window manager puts the frame
+// where it was; the stored corner is the frame's, the stored size the client's.
+void Tmainform::PlaceAtStart(bool firstStart) {
+  const TWindowPlacement place =
+      PlaceWindow(QPoint(settings_.MainPosX, settings_.MainPosY), QSize(settings_.MainWidth, settings_.MainHeight),
+                  firstStart, kFirstClientSize, minimumSize(), kUsualFrame, AvailableScreens());
+  resize(place.ClientSize);
+  move(place.FrameTopLeft);
+}
 
 void Tmainform::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -137,7 +171,6 @@ void Tmainform::FormShow() {
   LoadToolbarLayout(*this, ToolbarLayoutPath(), "toolbar");
   CheckModeItems(settings_.Playmode);
   settings_.ComputeColors();
-  move(settings_.MainPosX, settings_.MainPosY);
 
   ProcessCommandLine();
 
@@ -196,10 +229,15 @@ void Tmainform::closeEvent(QCloseEvent* event) {
 
 void Tmainform::FormCloseQuery() {
   DoStop();
-  settings_.MainPosX = x();
-  settings_.MainPosY = y();
-  settings_.MainWidth = width();
-  settings_.MainHeight = height();
+  // The frame's corner (what move() takes back), the client's size; a
+  // maximised or minimised window keeps the normal place it returns to.
+  const bool normal = !isMaximized() && !isMinimized() && !isFullScreen();
+  const QRect client = normal ? geometry() : normalGeometry();
+  const QPoint corner = normal ? frameGeometry().topLeft() : client.topLeft() - (geometry().topLeft() - pos());
+  settings_.MainPosX = corner.x();
+  settings_.MainPosY = corner.y();
+  settings_.MainWidth = client.width();
+  settings_.MainHeight = client.height();
   SaveToolbarLayout(*this, ToolbarLayoutPath(), "toolbar");
   settings_.PlaylistCount = tab_Playlist->count();
   settings_.SelectedTabIndex = tab_Playlist->currentIndex();

@@ -227,11 +227,14 @@ class Tmainform : public QMainWindow, private TPlaylistHost {
   std::string ToolbarLayoutPath() const;
   std::string SettingsPath() const;
   void ApplyMinimumSize();
+  void PlaceAtStart(bool firstStart);
   void trackbar1Change(int value);
   void trackbar1Changed();
   void barVolumeChange(int value);
   void img_soundClick();
   void CheckModeItems(int32_t mode);
+  // The times beside the seek bar, in seconds.
+  void ShowSeekTimes(int elapsed, int length);
   void ShowWait(int total);
   void HideWait();
   void UpdateWaitGauge();
@@ -309,6 +312,10 @@ class Tmainform : public QMainWindow, private TPlaylistHost {
   QLabel* LabelAlbum = nullptr;
   QLabel* LabelBitrate = nullptr;
   QLabel* LabelFrequency = nullptr;
+  QLabel* LabelElapsed = nullptr;
+  QLabel* LabelRemaining = nullptr;
+  std::vector<std::string> waitPaths_;  // the paths of the addition being read
+  QString waitTab_;                     // the caption of the tab they go to
   QLabel* img_cover = nullptr;
   QMenu* tabListMenu_ = nullptr;
   QMenu* popTray = nullptr;
@@ -348,6 +355,7 @@ class Tmainform : public QMainWindow, private TPlaylistHost {
   QAction* actMinimizeToTray = nullptr;
   QAction* actClose = nullptr;
   QAction* actCloseVorlamp = nullptr;
+  QAction* actShowWindow = nullptr;
   QAction* actShowCover = nullptr;
   QAction* actShowFileinfos = nullptr;
   QAction* actShowTabEditor = nullptr;

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <unordered_map>
 
 #include "app/mainform.h"
@@ -29,15 +30,29 @@ void Tmainform::AfterAdditions(std::function<void()> done) {
 void Tmainform::ShowWait(int total) {
   GaugeWait->setRange(0, total > 0 ? total : 1);
   GaugeWait->setValue(0);
+  // Over the list, never over the seek bar below it.
+  const QRect list = tab_Playlist->geometry();
+  PanelWait->move(list.left() + std::max(0, (list.width() - PanelWait->width()) / 2),
+                  list.top() + std::max(0, std::min(48, list.height() - PanelWait->height())));
   PanelWait->show();
   PanelWait->raise();
+  UpdateWaitGauge();
   waitTimer_->start();
 }
 
-void Tmainform::UpdateWaitGauge() { GaugeWait->setValue(loader_->Done()); }
+// Names the file being read and counts them ("12 of 40").
+void Tmainform::UpdateWaitGauge() {
+  const int done = loader_->Done();
+  GaugeWait->setValue(done);
+  if (waitPaths_.empty()) return;
+  const std::string& path = waitPaths_[std::min<size_t>(static_cast<size_t>(done), waitPaths_.size() - 1)];
+  const QString text = tr("Adding to %1: %2").arg(waitTab_, QFile::decodeName(QByteArray::fromStdString(ExtractFileName(path))));
+  LabelWait->setText(LabelWait->fontMetrics().elidedText(text, Qt::ElideMiddle, LabelWait->width()));
+}
 
 void Tmainform::HideWait() {
   waitTimer_->stop();
+  waitPaths_.clear();
   PanelWait->hide();
 }
 
@@ -54,7 +69,12 @@ void Tmainform::AddPaths(const std::vector<std::string>& paths, const std::strin
   }
   TTrackLoader::TJob job;
   job.Paths = paths;
-  job.Started = [this](int total) { ShowWait(total); };
+  job.Started = [this, frame, paths](int total) {
+    waitPaths_ = paths;
+    const int index = frame ? tab_Playlist->indexOf(frame->parentWidget()) : -1;
+    waitTab_ = index >= 0 ? tab_Playlist->tabText(index) : QString();
+    ShowWait(total);
+  };
   job.Finished = [this, frame, done = std::move(done)](TTrackArray tracks) {
     if (frame) frame->AddTracks(tracks);
     HideWait();
@@ -71,7 +91,12 @@ void Tmainform::ReloadTags(const std::string& tabName) {
   job.Previous = frame->GetTracks();
   job.Paths.reserve(job.Previous.size());
   for (const TrackRef& track : job.Previous) job.Paths.push_back(track->FileName());
-  job.Started = [this](int total) { ShowWait(total); };
+  job.Started = [this, frame, paths = job.Paths](int total) {
+    waitPaths_ = paths;
+    const int index = frame ? tab_Playlist->indexOf(frame->parentWidget()) : -1;
+    waitTab_ = index >= 0 ? tab_Playlist->tabText(index) : QString();
+    ShowWait(total);
+  };
   job.Finished = [this, frame, previous = job.Previous](TTrackArray tracks) {
     HideWait();
     if (!frame) return;

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/mainform.h"
+#include "platform/files/vrl_files.h"
 #include "platform/instance/vrl_handover_server.h"
 #include "platform/instance/vrl_instance.h"
 
@@ -28,7 +29,9 @@ void Tmainform::StartHandOverListener() {
 void Tmainform::ApplicationEvents1Message(const std::string& text) {
   if (text.empty() || text == lastHandOver_) return;
   lastHandOver_ = text;
-  player_->Open(SplitHandOver(text), TOpenHow::HandOver);
+  // Folders come along too: they are searched as dropped ones are.
+  player_->Open(SplitHandOver(text, [](const std::string& path) { return FileExists(path) || DirectoryExists(path); }),
+                TOpenHow::HandOver);
 
   if (hiddenInTray_) RestoreFromTray();
   if (isMinimized()) showNormal();

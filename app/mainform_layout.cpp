@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -59,6 +60,25 @@ QToolButton* DropDown(QWidget* parent, const char* name, const QString& text, co
   button->setPopupMode(QToolButton::InstantPopup);
   return button;
 }
+
+// Keeps a View menu item's check mark on what the bar or panel shows; the
+// toggle action of Qt follows explicit hides only, not a hidden window.
+void FollowVisibility(QAction* toggle, QAction* item) {
+  QObject::connect(toggle, &QAction::toggled, item, [item](bool shown) { item->setChecked(shown); });
+}
+
+// A click on the bar jumps to the clicked point, as media players do; a drag
+// goes on from there.
+class TJumpingSliderStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_Slider_AbsoluteSetButtons) return Qt::LeftButton | Qt::MiddleButton;
+    if (hint == SH_Slider_PageSetButtons) return Qt::NoButton;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
 
 }  // namespace
 
@@ -179,12 +199,17 @@ void Tmainform::BuildActions() {
   connect(actClose, &QAction::triggered, this, &QWidget::close);
   connect(actCloseVorlamp, &QAction::triggered, this, &QWidget::close);
 
+  // Checked while the panel or bar is shown; its own close button unchecks.
   actShowCover = MakeAction(this, "TBItem37", tr("Show cover"));
   actShowFileinfos = MakeAction(this, "TBItem38", tr("Show fileinfos"));
   actShowTabEditor = MakeAction(this, "TBItem39", tr("Show tab editor"));
-  connect(actShowCover, &QAction::triggered, this, [this] { tbxCover->setVisible(!tbxCover->isVisible()); });
-  connect(actShowFileinfos, &QAction::triggered, this, [this] { tbxFileInfos->setVisible(!tbxFileInfos->isVisible()); });
-  connect(actShowTabEditor, &QAction::triggered, this, [this] { tbxTabEditor->setVisible(!tbxTabEditor->isVisible()); });
+  for (QAction* a : {actShowCover, actShowFileinfos, actShowTabEditor}) {
+    a->setCheckable(true);
+    a->setChecked(true);
+  }
+  connect(actShowCover, &QAction::triggered, this, [this](bool on) { tbxCover->setVisible(on); });
+  connect(actShowFileinfos, &QAction::triggered, this, [this](bool on) { tbxFileInfos->setVisible(on); });
+  connect(actShowTabEditor, &QAction::triggered, this, [this](bool on) { tbxTabEditor->setVisible(on); });
 
   actGapless = Unbuilt(MakeAction(this, "Gapless1", tr("Gapless")));
   actCrossfading = Unbuilt(MakeAction(this, "Crossfading1", tr("Crossfading")));
@@ -222,6 +247,12 @@ void Tmainform::BuildMenus() {
   // The tray menu; the tray icons that open it come with the tray.
   popTray = new QMenu(this);
   popTray->setObjectName(QStringLiteral("popTray"));
+  // The way back to a window hidden in the tray or behind others.
+  actShowWindow = MakeAction(this, "TrayShowWindow", tr("Show window"));
+  connect(actShowWindow, &QAction::triggered, this, [this] { RestoreFromTray(); });
+  popTray->addAction(actShowWindow);
+  popTray->setDefaultAction(actShowWindow);
+  popTray->addSeparator();
   popTray->addActions({actPlay, actPause, actStop});
   popTray->addSeparator();
   popTray->addActions({actPrevious, actNext});
@@ -278,6 +309,7 @@ void Tmainform::BuildToolbars() {
   tbxTabEditor->addWidget(EdtRenameTab);
   tbxTabEditor->addAction(actRenameTab);
   addToolBar(Qt::TopToolBarArea, tbxTabEditor);
+  FollowVisibility(tbxTabEditor->toggleViewAction(), actShowTabEditor);
 }
 
 void Tmainform::BuildCentre() {
@@ -297,6 +329,11 @@ void Tmainform::BuildCentre() {
   connect(tab_Playlist, &QTabWidget::currentChanged, this, [this](int) {
     if (tab_Playlist->count() > 0 && !tabsChanging_) TabChanged();
   });
+  // The rename field always names the tab its button renames, however the
+  // active tab changed (a closed tab included).
+  connect(tab_Playlist, &QTabWidget::currentChanged, this, [this](int index) {
+    EdtRenameTab->setText(index >= 0 ? tab_Playlist->tabText(index) : QString());
+  });
   column->addWidget(tab_Playlist, 1);
 
   auto* strip = new QWidget(mainPanel);
@@ -310,8 +347,23 @@ void Tmainform::BuildCentre() {
   trackbar1->setTickPosition(QSlider::NoTicks);
   trackbar1->setToolTip(tr("Position"));
   trackbar1->installEventFilter(this);
+  auto* jumping = new TJumpingSliderStyle;
+  jumping->setParent(this);  // goes after the bar, which the central widget holds
+  trackbar1->setStyle(jumping);
   connect(trackbar1, &QSlider::valueChanged, this, [this](int v) { trackbar1Change(v); });
+  // Elapsed time left of the bar, remaining time right of it.
+  LabelElapsed = new QLabel(strip);
+  LabelElapsed->setObjectName(QStringLiteral("LabelElapsed"));
+  LabelRemaining = new QLabel(strip);
+  LabelRemaining->setObjectName(QStringLiteral("LabelRemaining"));
+  for (QLabel* label : {LabelElapsed, LabelRemaining}) {
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("-00:00:00")) + 6);
+    label->setAlignment(Qt::AlignCenter);
+  }
+  row->addWidget(LabelElapsed);
   row->addWidget(trackbar1, 1);
+  row->addWidget(LabelRemaining);
+  ShowSeekTimes(0, 0);
 
   auto* volume = new QWidget(strip);
   volume->setFixedWidth(175);
@@ -346,14 +398,15 @@ void Tmainform::BuildCentre() {
   PanelWait->setObjectName(QStringLiteral("PanelWait"));
   static_cast<QFrame*>(PanelWait)->setFrameShape(QFrame::StyledPanel);
   PanelWait->setAutoFillBackground(true);
-  PanelWait->setGeometry(33, 56, 297, 57);
+  PanelWait->resize(340, 64);
   LabelWait = new QLabel(QStringLiteral("---"), PanelWait);
   LabelWait->setObjectName(QStringLiteral("LabelWait"));
-  LabelWait->setGeometry(16, 6, 265, 18);
+  LabelWait->setGeometry(12, 8, 316, 20);
   GaugeWait = new QProgressBar(PanelWait);
   GaugeWait->setObjectName(QStringLiteral("GaugeWait"));
-  GaugeWait->setGeometry(16, 30, 265, 16);
-  GaugeWait->setTextVisible(false);
+  GaugeWait->setGeometry(12, 36, 316, 18);
+  GaugeWait->setTextVisible(true);
+  GaugeWait->setFormat(tr("%v of %m"));
   PanelWait->hide();
 
   setCentralWidget(mainPanel);
@@ -364,7 +417,7 @@ void Tmainform::BuildPanels() {
   tbxFileInfos->setObjectName(QStringLiteral("tbxFileInfos"));
   auto* infos = new QWidget(tbxFileInfos);
   auto* grid = new QGridLayout(infos);
-  grid->setContentsMargins(20, 8, 8, 8);
+  grid->setContentsMargins(10, 6, 8, 6);
   grid->setHorizontalSpacing(12);
   struct TRow {
     const char* caption;
@@ -395,9 +448,10 @@ void Tmainform::BuildPanels() {
   }
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(r, 1);
-  infos->setMinimumHeight(148);
   tbxFileInfos->setWidget(infos);
-  addDockWidget(Qt::BottomDockWidgetArea, tbxFileInfos);
+  // Beside the list, which keeps the height for its rows; the user may move
+  // them to any side or float them, and the layout file remembers it.
+  addDockWidget(Qt::RightDockWidgetArea, tbxFileInfos);
 
   tbxCover = new QDockWidget(tr("Cover"), this);
   tbxCover->setObjectName(QStringLiteral("tbxCover"));
@@ -411,11 +465,13 @@ void Tmainform::BuildPanels() {
   coverArea->installEventFilter(this);
   img_cover->hide();
   coverLayout->addWidget(img_cover);
-  coverArea->setMinimumSize(150, 148);
+  coverArea->setMinimumSize(120, 120);
   tbxCover->setWidget(coverArea);
-  addDockWidget(Qt::BottomDockWidgetArea, tbxCover);
-  splitDockWidget(tbxFileInfos, tbxCover, Qt::Horizontal);
-  resizeDocks({tbxFileInfos, tbxCover}, {299, 170}, Qt::Horizontal);
+  addDockWidget(Qt::RightDockWidgetArea, tbxCover);
+  splitDockWidget(tbxFileInfos, tbxCover, Qt::Vertical);
+  resizeDocks({tbxFileInfos}, {280}, Qt::Horizontal);
+  FollowVisibility(tbxCover->toggleViewAction(), actShowCover);
+  FollowVisibility(tbxFileInfos->toggleViewAction(), actShowFileinfos);
 }
 
 }  // namespace vrl

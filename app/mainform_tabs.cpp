@@ -4,11 +4,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/mainform.h"
@@ -25,6 +29,15 @@ namespace {
 constexpr int kRowsPerTab = 100000;
 
 QColor ColorOf(TColorValue value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
+
+// How many tracks a tab's tray submenu lists: what one screen holds, less
+// room for the "More..." entry.
+int32_t TrayMenuRoom(const QMenu& menu) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int height = screen ? screen->availableGeometry().height() : 600;
+  const int itemHeight = std::max(menu.fontMetrics().height() + 10, 20);
+  return std::max(5, height / itemHeight - 3);
+}
 
 QIcon PlayingIcon() {
   return QIcon::fromTheme(QStringLiteral("media-playback-start"),
@@ -224,7 +237,13 @@ void Tmainform::BuildTrayTrackMenus() {
     Tfrm_PlaylistForm* frame = FrameOf(pageName);
     if (!frame) continue;
     const TTrackArray tracks = frame->GetTracks();
-    for (int32_t row = 0; row < static_cast<int32_t>(tracks.size()); ++row) {
+    // A screenful at most, around the current row; "More..." shows the tab.
+    const int32_t count = static_cast<int32_t>(tracks.size());
+    const int32_t room = TrayMenuRoom(*entry);
+    const int32_t current = frame->GetCurrentIndex();
+    const int32_t first = count <= room ? 0 : std::clamp(current - room / 2, 0, count - room);
+    const int32_t last = std::min(count, first + room);
+    for (int32_t row = first; row < last; ++row) {
       const TrackRef& track = tracks[row];
       const std::string caption =
           track->HasTag() ? track->Artist() + " - " + track->Title() : ExtractFileName(track->FileName());
@@ -236,6 +255,17 @@ void Tmainform::BuildTrayTrackMenus() {
         ActivatePage(number / kRowsPerTab);
         TabChanged();
         PlayTrackOfSelectedTab(number % kRowsPerTab);
+      });
+    }
+    if (count > last - first) {
+      entry->addSeparator();
+      QAction* more = entry->addAction(tr("More..."));
+      more->setObjectName(QStringLiteral("TrayMore%1").arg(i));
+      connect(more, &QAction::triggered, this, [this, page = QPointer<QWidget>(tab_Playlist->widget(i))] {
+        RestoreFromTray();
+        if (!page) return;
+        ActivatePage(tab_Playlist->indexOf(page));
+        TabChanged();
       });
     }
   }

@@ -9,6 +9,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTreeView>
+#include <algorithm>
 
 #include "app/clickable_label.h"
 #include "app/mainform.h"
@@ -72,6 +73,10 @@ void Tmainform::ConnectPlayer() {
 
 void Tmainform::PlayerStateChanged(int32_t state) {
   if (state == psStopped) trackbar1->setValue(0);
+  // Only the playing tab has a marked row; every frame learns the state.
+  for (int i = 0; i < tab_Playlist->count(); ++i)
+    if (Tfrm_PlaylistForm* frame = FrameOf(tab_Playlist->widget(i)->objectName().toStdString()))
+      frame->SetPausedMark(state == psPaused);
 }
 
 void Tmainform::ShowVolume(int volume) {
@@ -137,6 +142,20 @@ void Tmainform::trackbar1Change(int value) {
   if (player_->PlayState() <= psStopped) return;
   elapsedText_ = SecondsToClock(value);
   ShowTimes(lengthText_, elapsedText_);
+  ShowSeekTimes(value, trackbar1->maximum());
+}
+
+// While something sounds: elapsed and remaining time; stopped: the start and
+// the shown track's length.
+void Tmainform::ShowSeekTimes(int elapsed, int length) {
+  const TrackRef& shown = player_->CurrentTrack();
+  if (player_->PlayState() <= psStopped) {
+    LabelElapsed->setText(QString::fromStdString(SecondsToClock(0)));
+    LabelRemaining->setText(QString::fromStdString(shown ? SecondsToClock(shown->Duration()) : SecondsToClock(0)));
+    return;
+  }
+  LabelElapsed->setText(QString::fromStdString(SecondsToClock(elapsed)));
+  LabelRemaining->setText(QString::fromStdString("-" + SecondsToClock(std::max(0, length - elapsed))));
 }
 
 void Tmainform::trackbar1Changed() {
@@ -173,6 +192,7 @@ void Tmainform::DisplaytimerTimer() {
   if (player_->StartPending() && !AdditionPending()) player_->RunPendingStart();
   trackbar1->setMaximum(player_->Length() / 1000);
   if (!seeking_ && player_->PlayState() > psStopped) trackbar1->setValue(player_->Position() / 1000);
+  ShowSeekTimes(trackbar1->value(), trackbar1->maximum());
 }
 
 }  // namespace vrl

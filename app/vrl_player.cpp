@@ -188,7 +188,12 @@ void TPlayer::Previous() {
 void TPlayer::Next() {
   Tvrl_playlist_rows* rows = PlayingRows();
   if (!rows) return;
-  rows->Next();
+  // Repeat One repeats a track that ends; the user's Next still moves on,
+  // after the last row to the first.
+  if (rows->PlayMode() == pmRepeatOne && rows->RowCount() > 0)
+    rows->SetCurrent((std::max(rows->GetCurrentIndex(), -1) + 1) % rows->RowCount());
+  else
+    rows->Next();
   ShowTrack(rows->CurrentTrack());
   if (playState_ == psPlaying) Restart();
 }
@@ -371,7 +376,7 @@ bool TPlayer::Open(const std::vector<std::string>& paths, TOpenHow how) {
 // A playlist ends the line at once and is all that opens; tabsets add their
 // tabs; other existing files are collected, sorted, and start at the first tick.
 bool TPlayer::OpenCommandLine(const std::vector<std::string>& paths) {
-  std::vector<std::string> collected;
+  std::vector<std::string> collected, folders;
   bool named = false;
   for (const std::string& path : paths) {
     if (IsPlaylistFile(path)) {
@@ -391,6 +396,9 @@ bool TPlayer::OpenCommandLine(const std::vector<std::string>& paths) {
     if (FileExists(path)) {
       named = true;
       collected.push_back(path);
+    } else if (DirectoryExists(path)) {
+      named = true;
+      folders.push_back(path);
     }
   }
   if (!named) return false;
@@ -399,12 +407,16 @@ bool TPlayer::OpenCommandLine(const std::vector<std::string>& paths) {
     return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
   });
   host_.AddPaths(collected, host_.SelectedTabName(), {});
+  // A folder is searched as a dropped one is; the start waits for its rows.
+  if (!folders.empty()) host_.DropPaths(folders);
   return true;
 }
 
 // The first playlist named opens in a tab of its own and plays once its rows
-// are read; without one, the files are appended to the selected tab and the
-// last of them becomes current (and plays, when the player is told to).
+// are read; without one, the files are appended to the selected tab and
+// folders searched as dropped ones are. One file becomes current itself;
+// of several, the first appended row does, so that all play in order.
+// Either plays when the player is told to.
 void TPlayer::OpenHandedOver(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     if (IsStreamAddress(path) || !IsPlaylistFile(path)) continue;
@@ -419,18 +431,33 @@ void TPlayer::OpenHandedOver(const std::vector<std::string>& paths) {
   const std::string tab = host_.SelectedTabName();
   Tvrl_playlist_rows* rows = host_.RowsOf(tab);
   if (!rows) return;
+  std::vector<std::string> files, folders;
+  for (const std::string& path : paths)
+    (!IsStreamAddress(path) && DirectoryExists(path) ? folders : files).push_back(path);
   const int32_t before = rows->RowCount();
-  host_.AddPaths(paths, tab, [this, tab, before] {
+  const bool several = paths.size() > 1 || !folders.empty();
+  auto appended = [this, tab, before, several] {
     Tvrl_playlist_rows* target = host_.RowsOf(tab);
     if (!target || target->RowCount() <= before) return;
     SetPlayingTab(tab);
-    target->Last();
+    if (several)
+      target->SetCurrent(before);
+    else
+      target->Last();
     ShowTrack(target->CurrentTrack());
     if (playHandedOver_) {
       Restart();
       UpdatePlayingMark();
     }
-  });
+  };
+  if (folders.empty()) {
+    host_.AddPaths(files, tab, appended);
+    return;
+  }
+  host_.AddPaths(files, tab, {});
+  host_.DropPaths(folders);
+  // The drop's own additions are queued only once its folders are searched.
+  host_.AfterAdditions([this, appended] { host_.AfterAdditions(appended); });
 }
 
 }  // namespace vrl

@@ -58,7 +58,7 @@ struct DialogFixture : ::testing::Test {
 
 TEST_F(DialogFixture, PagesGroupsAndCaptions) {
   auto dlg = Open();
-  EXPECT_EQ(dlg->windowTitle(), "dlg_settingsForm");
+  EXPECT_EQ(dlg->windowTitle(), "Settings");
   const QStringList pages = {"Allgemeines", "Audio", "PlugIns", "Playlisten", "Drag && Drop",
                              QString::fromUtf8("Oberfläche")};
   ASSERT_EQ(dlg->PageControl->count(), pages.size());
