@@ -19,7 +19,14 @@
 #include <QMimeData>
 #include <QDropEvent>
 #include <QUrl>
+#include <QFileSystemModel>
+#include <QProgressBar>
+#include <QScreen>
 #include <QSlider>
+#include <QStatusBar>
+#include <QStyleOptionSlider>
+#include <QToolBar>
+#include <QTreeView>
 #include <QDockWidget>
 #include <QSystemTrayIcon>
 #include <QToolButton>
@@ -30,11 +37,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/dlg_settings.h"
 #include "app/mainform.h"
+#include "app/window_placement.h"
 #include "audio/vrl_bass_fader.h"
 #include "platform/audio/vrl_audio_library.h"
 #include "platform/files/vrl_files.h"
+#include "playlist/dlg_addfiles.h"
+#include "playlist/frm_filecopy.h"
 #include "playlist/frm_playlist.h"
+#include "playlist/vrl_folder_collector.h"
+#include "playlist/vrl_playlist_delegate.h"
 #include "playlist_files/vrl_playlist_manager.h"
 #include "playlist_files/vrl_tabset_saver.h"
 #include "platform/instance/vrl_instance.h"
@@ -50,6 +63,12 @@ const std::string kData = VRL_TEST_DATA_DIR;
 const std::string kLongA = kData + "/audio/long_a_154350.ogg";
 const std::string kLongB = kData + "/audio/long_b_154350.ogg";
 const std::string kShortMp3 = kData + "/audio/sweep_a_12007.mp3";
+
+// The folder a dialog's folder tree has selected.
+std::string FolderOfTree(QTreeView* tree) {
+  auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+  return model && tree->currentIndex().isValid() ? model->filePath(tree->currentIndex()).toStdString() : std::string();
+}
 
 class MainformTest : public ::testing::Test {
  protected:
@@ -155,7 +174,7 @@ TEST_F(MainformTest, CommandLineFilesAreSortedIntoAFirstTabAndStartAtTheFirstTic
   // The previous run's tabs are not restored when files are named.
   WriteTabset(dir.File("tabset.xml"), {{"Old", {z}}});
   Tmainform& w = Start({QString::fromStdString(z), QString::fromStdString(dir.File("missing.mp3")),
-                        QString::fromStdString(dir.Path()), QString::fromStdString(a)});
+                        QString::fromStdString(a)});
   EXPECT_EQ(Captions(), std::vector<std::string>{"Playlist01"});
   EXPECT_EQ(FileNames("tab1"), (std::vector<std::string>{"A.ogg", "z.ogg"}));
   EXPECT_TRUE(w.SkipRestore());
@@ -245,14 +264,26 @@ TEST_F(MainformTest, ClosingSavesSettingsAndTabsAndTheNextStartRestoresThem) {
   EXPECT_EQ(w.Player().PlayState(), psStopped);
 }
 
-TEST_F(MainformTest, FreshStartUsesDefaultsRaisedToTheMinimumSize) {
+TEST_F(MainformTest, FreshStartOpensLargeAndAStoredSmallSizeIsRaisedToTheMinimum) {
+  {
+    Tmainform& w = Start();
+    EXPECT_EQ(w.Tabs()->count(), 0);
+    // Without a settings file the window takes most of the (800 x 600) screen.
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_GT(w.width(), screen.width() * 3 / 4);
+    EXPECT_GT(w.height(), screen.height() * 3 / 4);
+    EXPECT_TRUE(screen.contains(w.frameGeometry()));
+    EXPECT_TRUE(w.actMode[pmDefault]->isChecked());
+    EXPECT_TRUE(w.Settings().LoadPrevious);
+    window.reset();
+  }
+  std::ofstream(dir.File("vorlamp.ini")) << "[Formular]\nMainWidth=439\nMainHeight=394\nMainPosX=20\nMainPosY=30\n";
   Tmainform& w = Start();
-  EXPECT_EQ(w.Tabs()->count(), 0);
+  EXPECT_EQ(w.width(), w.minimumWidth());
+  EXPECT_EQ(w.height(), w.minimumHeight());
   EXPECT_GE(w.width(), 439);
   EXPECT_GE(w.height(), 394);
-  EXPECT_EQ(w.width(), w.minimumWidth());
-  EXPECT_TRUE(w.actMode[pmDefault]->isChecked());
-  EXPECT_TRUE(w.Settings().LoadPrevious);
+  EXPECT_EQ(w.pos(), QPoint(20, 30));
 }
 
 TEST_F(MainformTest, ASoundDeviceThatCannotBeOpenedIsNamedOnStandardErrorOnly) {
@@ -497,7 +528,7 @@ TEST_F(MainformTest, SixTrayIconsShareTheTrayMenu) {
   EXPECT_TRUE(w.findChild<QToolButton*>("JvCaptionButton1"));
   QStringList items;
   for (QAction* a : w.TrayMenu()->actions()) items << (a->isSeparator() ? "-" : a->text());
-  EXPECT_EQ(items.join('|'), "Play|Pause|Stop|-|Previous track|Next track|-|Playlists|-|Mode|-|Close Vorlamp");
+  EXPECT_EQ(items.join('|'), "Show window|-|Play|Pause|Stop|-|Previous track|Next track|-|Playlists|-|Mode|-|Close Vorlamp");
   // A left click on a command icon runs its command.
   const std::string a = Copy(kLongA, "a.ogg");
   w.AddPaths({a}, "");
@@ -517,10 +548,11 @@ TEST_F(MainformTest, HandOversAddAndPlayOnceAndPlaylistsOpenTheirTab) {
   w.ApplicationEvents1Message(text);
   WaitIdle();
   EXPECT_EQ(FileNames("tab1"), (std::vector<std::string>{"a.ogg", "b.ogg"}));
-  // The last row added plays (AutoParamPlay is on).
-  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 1);
+  // Several files: the first row added plays (AutoParamPlay is on), the rest follow.
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 0);
   EXPECT_EQ(w.Player().PlayState(), psPlaying);
-  EXPECT_EQ(w.Engine().CurrentFile(), b);
+  EXPECT_EQ(w.Engine().CurrentFile(), a);
+  EXPECT_EQ(w.Engine().NextFile(), b);
   // The same text again within two seconds: nothing.
   w.ApplicationEvents1Message(text);
   WaitIdle();
@@ -1002,6 +1034,443 @@ TEST_F(MainformTest, TheCoverPanelShowsEachTracksOwnPicture) {
     EXPECT_GT(red ? shown.red() : shown.blue(), 200);
     EXPECT_LT(red ? shown.blue() : shown.red(), 60);
   }
+}
+
+// --- Window layout and placement ------------------------------------------------------
+
+// Screens as a user meets them: a laptop, the same laptop at scale factor 2
+// (its logical size halves), and a laptop beside a larger monitor.
+TEST(PlaceWindow, TheWindowFitsTheScreenItOpensOn) {
+  const QMargins frame(4, 30, 4, 4);
+  const QSize minimum(485, 400);
+  const QSize preferred(980, 660);
+  const QRect laptop(0, 0, 1366, 740);  // below it a 28-pixel panel
+  const QRect scaled(0, 0, 683, 370);
+  const QRect monitor(1366, 0, 1920, 1050);
+  struct Case {
+    const char* what;
+    QPoint stored;
+    QSize storedClient;
+    bool firstStart;
+    QList<QRect> screens;
+    QPoint corner;
+    QSize client;
+  };
+  const Case cases[] = {
+      {"first start: centred at the preferred size", {-1, -1}, {439, 394}, true, {laptop}, {189, 23}, {980, 660}},
+      {"a stored place is kept exactly", {100, 50}, {700, 500}, false, {laptop}, {100, 50}, {700, 500}},
+      {"the corner of a fresh settings file comes onto the screen", {-1, -1}, {485, 400}, false, {laptop}, {0, 0}, {485, 400}},
+      {"a title bar above the screen comes down", {300, -40}, {700, 500}, false, {laptop}, {300, 0}, {700, 500}},
+      {"a place beyond the right edge comes back", {1200, 100}, {700, 500}, false, {laptop}, {658, 100}, {700, 500}},
+      {"a size stored at scale 1 shrinks to the scaled screen", {100, 50}, {1200, 700}, false, {scaled}, {0, 0}, {675, 336}},
+      {"the first start on the scaled screen fits it", {-1, -1}, {439, 394}, true, {scaled}, {0, 0}, {675, 336}},
+      {"the second monitor keeps a window stored on it", {1500, 200}, {1200, 800}, false, {laptop, monitor}, {1500, 200}, {1200, 800}},
+      {"a monitor that is gone: the window comes to the laptop", {3500, 200}, {1200, 600}, false, {laptop}, {158, 106}, {1200, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QSize min = MinimumClientFor(minimum, frame, c.screens.front());
+    const TWindowPlacement place = PlaceWindow(c.stored, c.storedClient, c.firstStart, preferred, min, frame, c.screens);
+    EXPECT_EQ(place.FrameTopLeft, c.corner);
+    EXPECT_EQ(place.ClientSize, c.client);
+    const QRect outer(place.FrameTopLeft, place.ClientSize.grownBy(frame));
+    bool onAScreen = false;
+    for (const QRect& screen : c.screens) onAScreen = onAScreen || screen.contains(outer);
+    EXPECT_TRUE(onAScreen);
+  }
+}
+
+TEST_F(MainformTest, TheListTakesTheHeightAndThePanelsDockBesideIt) {
+  Tmainform& w = Start();
+  auto* infos = w.findChild<QDockWidget*>("tbxFileInfos");
+  auto* cover = w.findChild<QDockWidget*>("tbxCover");
+  ASSERT_TRUE(infos && cover);
+  EXPECT_EQ(w.dockWidgetArea(infos), Qt::RightDockWidgetArea);
+  EXPECT_EQ(w.dockWidgetArea(cover), Qt::RightDockWidgetArea);
+  for (QDockWidget* dock : {infos, cover})
+    EXPECT_TRUE(dock->features().testFlags(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable));
+  w.NewTab("Playlist", true);
+  QCoreApplication::processEvents();
+  // The list has most of the client height; nothing overlaps.
+  QWidget* list = Frame("tab1")->listbox1();
+  const QRect listRect(list->mapTo(&w, QPoint(0, 0)), list->size());
+  EXPECT_GT(listRect.height(), w.height() / 2);
+  const QRect status = w.statusBar()->geometry();
+  const QRect seek(w.SeekBar()->mapTo(&w, QPoint(0, 0)), w.SeekBar()->size());
+  for (QDockWidget* dock : {infos, cover}) {
+    EXPECT_FALSE(dock->geometry().intersects(status));
+    EXPECT_FALSE(dock->geometry().intersects(listRect));
+  }
+  EXPECT_FALSE(seek.intersects(listRect));
+  EXPECT_FALSE(seek.intersects(status));
+  EXPECT_FALSE(infos->geometry().intersects(cover->geometry()));
+  // The information labels are readable: each shows its whole caption.
+  for (const char* name : {"CapArtist", "CapFrequency"}) {
+    QLabel* caption = w.InfoLabel(name);
+    ASSERT_TRUE(caption);
+    EXPECT_GE(caption->width(), caption->sizeHint().width()) << name;
+  }
+}
+
+// The View items carry check marks that follow the panels however they are
+// hidden: by the item, by the panel's own close button, across a restart.
+TEST_F(MainformTest, ViewItemsAreCheckedWhileTheirPanelShows) {
+  Tmainform& w = Start();
+  struct Case {
+    QAction* item;
+    QWidget* panel;
+  };
+  const Case cases[] = {{w.actShowCover, w.findChild<QDockWidget*>("tbxCover")},
+                        {w.actShowFileinfos, w.findChild<QDockWidget*>("tbxFileInfos")},
+                        {w.actShowTabEditor, w.findChild<QToolBar*>("tbxTabEditor")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item->text().toStdString());
+    ASSERT_TRUE(c.panel);
+    EXPECT_TRUE(c.item->isCheckable());
+    EXPECT_TRUE(c.item->isChecked());
+    c.item->trigger();
+    EXPECT_TRUE(c.panel->isHidden());
+    EXPECT_FALSE(c.item->isChecked());
+    c.item->trigger();
+    EXPECT_FALSE(c.panel->isHidden());
+    EXPECT_TRUE(c.item->isChecked());
+  }
+  // The cover panel's own close button.
+  auto* cover = w.findChild<QDockWidget*>("tbxCover");
+  cover->close();
+  EXPECT_FALSE(w.actShowCover->isChecked());
+  w.close();
+  window.reset();
+  Tmainform& again = Start();
+  EXPECT_TRUE(again.findChild<QDockWidget*>("tbxCover")->isHidden());
+  EXPECT_FALSE(again.actShowCover->isChecked());
+  EXPECT_TRUE(again.actShowFileinfos->isChecked());
+}
+
+// Closing tabs in every way a user can: the rename field names the tab the
+// tick renames, and the tick renames that tab.
+TEST_F(MainformTest, TheRenameFieldAlwaysNamesTheSelectedTab) {
+  struct Case {
+    const char* what;
+    std::function<void(Tmainform&)> close;
+  };
+  const Case cases[] = {
+      {"the selected tab with the toolbar", [](Tmainform& w) { w.CloseSelectedTab(); }},
+      {"another tab with the middle button", [](Tmainform& w) { w.CloseTabAt(0); }},
+      {"the selected tab with the middle button", [](Tmainform& w) { w.CloseTabAt(w.Tabs()->currentIndex()); }},
+      {"a click on another tab", [](Tmainform& w) { w.Tabs()->setCurrentIndex(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tmainform& w = Start();
+    w.NewTab("Rock", true);
+    w.NewTab("Jazz", true);
+    w.NewTab("Folk", true);
+    w.RenameField()->setText("Blues");
+    QTest::keyClick(w.RenameField(), Qt::Key_Return);
+    ASSERT_EQ(w.Tabs()->tabText(2), "Blues");
+    c.close(w);
+    const int current = w.Tabs()->currentIndex();
+    ASSERT_GE(current, 0);
+    EXPECT_EQ(w.RenameField()->text(), w.Tabs()->tabText(current));
+    const std::vector<std::string> before = Captions();
+    w.actRenameTab->trigger();  // the tick with the field as shown renames nothing
+    EXPECT_EQ(Captions(), before);
+    w.RenameField()->setText("New");
+    w.actRenameTab->trigger();
+    EXPECT_EQ(w.Tabs()->tabText(current), "New");
+    window.reset();
+  }
+}
+
+// --- Seek bar ---------------------------------------------------------------------------
+
+TEST_F(TransportTest, AClickOnTheSeekBarJumpsThereAndTheTimesStandBesideIt) {
+  Tmainform& w = Playing();
+  w.resize(900, 600);
+  QCoreApplication::processEvents();
+  Render(0.5);
+  w.DisplaytimerTimer();
+  QSlider* bar = w.SeekBar();
+  ASSERT_EQ(bar->maximum(), 3);
+  auto* elapsed = w.findChild<QLabel*>("LabelElapsed");
+  auto* remaining = w.findChild<QLabel*>("LabelRemaining");
+  ASSERT_TRUE(elapsed && remaining);
+  EXPECT_EQ(elapsed->text(), "00:00:00");
+  EXPECT_EQ(remaining->text(), "-00:00:03");
+  // Beside the bar, on its left and right.
+  EXPECT_LE(elapsed->geometry().right(), bar->geometry().left());
+  EXPECT_GE(remaining->geometry().left(), bar->geometry().right());
+
+  // A click at two thirds of the groove seeks to 2 s at once, not by a page.
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = Qt::Horizontal;
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  const QRect handle = bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
+  const int span = bar->width() - handle.width();
+  const QPoint twoThirds(handle.width() / 2 + span * 2 / 3, bar->height() / 2);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, twoThirds);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->value(), 2);
+  EXPECT_GE(w.Engine().GetPosition(), 1900);
+  EXPECT_LT(w.Engine().GetPosition(), 2500);
+  w.DisplaytimerTimer();
+  EXPECT_EQ(elapsed->text(), "00:00:02");
+  EXPECT_EQ(remaining->text(), "-00:00:01");
+
+  // Stopped: the start and the shown track's length.
+  w.DoStop();
+  w.DisplaytimerTimer();
+  EXPECT_EQ(elapsed->text(), "00:00:00");
+  EXPECT_EQ(remaining->text(), "00:00:04");
+}
+
+// --- Small things a user meets -------------------------------------------------------------
+
+TEST_F(TransportTest, APausedTrackShowsThePausedMark) {
+  Tmainform& w = Playing();
+  Tfrm_PlaylistForm* frame = Frame("tab1");
+  TPlaylistDelegate delegate{TPlaylistLook{}};
+  const auto markOf = [&] {
+    delegate.SetPaused(frame->PausedMark());
+    return delegate.Image(frame->Rows().Row(0).ImageIndex).pixmap(16).toImage();
+  };
+  const QImage playing = markOf();
+  ASSERT_FALSE(playing.isNull());
+  w.DoPause();
+  const QImage paused = markOf();
+  ASSERT_FALSE(paused.isNull());
+  EXPECT_NE(paused, playing);
+  w.DoPause();
+  EXPECT_EQ(markOf(), playing);
+  w.DoStop();
+  EXPECT_EQ(frame->Rows().Row(0).ImageIndex, 0);
+  EXPECT_FALSE(frame->PausedMark());
+}
+
+TEST_F(MainformTest, AfterDeleteTheNextRowIsSelected) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> selected;
+    std::vector<std::string> left;
+    int32_t selectedAfter;
+  };
+  const Case cases[] = {
+      {"a middle row", {1}, {"0", "2", "3"}, 1},
+      {"the last row", {3}, {"0", "1", "2"}, 2},
+      {"two rows apart", {0, 2}, {"1", "3"}, 0},
+      {"every row", {0, 1, 2, 3}, {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tmainform& w = Start();
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) paths.push_back(Copy(kShortMp3, std::to_string(i) + ".mp3"));
+    w.AddPaths(paths, "");
+    WaitIdle();
+    Tvrl_playlist_rows& rows = Frame("tab1")->Rows();
+    rows.UserSelectOnly(c.selected.front());
+    for (int32_t row : c.selected) rows.UserSetSelected(row, true);
+    w.actRemoveSelected->trigger();  // Delete
+    std::vector<std::string> left;
+    for (const std::string& name : FileNames("tab1")) left.push_back(StripFileExt(name));
+    EXPECT_EQ(left, c.left);
+    const std::vector<int32_t> expected =
+        c.selectedAfter < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.selectedAfter};
+    EXPECT_EQ(Frame("tab1")->SelectedRows(), expected);
+    window.reset();
+  }
+}
+
+TEST_F(TransportTest, RepeatOneRepeatsAtTheEndButNextMovesOn) {
+  Tmainform& w = Playing();
+  w.SetPlayMode(pmRepeatOne);
+  Render(3.7);  // the end: the same track again
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 0);
+  EXPECT_EQ(w.Player().PlayingTrack()->FileName(), a);
+  w.BtnNextClick();
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 1);
+  EXPECT_EQ(w.Engine().CurrentFile(), b);
+  EXPECT_EQ(w.Engine().NextFile(), b);  // which repeats at its end
+  w.BtnNextClick();  // after the last, the first
+  EXPECT_EQ(w.Engine().CurrentFile(), a);
+}
+
+TEST_F(MainformTest, DialogsAreTitledAndOpenInTheMusicFolder) {
+  fs::create_directories(dir.File("home/Tunes"));
+  fs::create_directories(dir.File("config"));
+  std::ofstream(dir.File("config/user-dirs.dirs")) << "XDG_MUSIC_DIR=\"" << dir.File("home/Tunes") << "\"\n";
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.File("config")));
+  const std::string music = DefaultMusicFolder();
+  if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", oldConfig);
+  EXPECT_EQ(music, dir.File("home/Tunes"));
+
+  Tmainform& w = Start();
+  Tdlg_settingsForm settings(w.Settings(), dir.File("dec_config.txt"), &w);
+  EXPECT_EQ(settings.windowTitle(), "Settings");
+
+  // The file copy tool starts at the music folder, not at the root, and
+  // says what it did.
+  const std::string a = Copy(kShortMp3, "a.mp3");
+  fs::create_directories(dir.File("player"));
+  Tfrm_filecopy tool(&w);
+  const std::string start = FolderOfTree(tool.shell_dir);
+  EXPECT_NE(start, "/");
+  EXPECT_FALSE(start.empty());
+  tool.SetPlaylistFiles({a, "http://radio.example/stream"});
+  ASSERT_TRUE(tool.SelectFolder(dir.File("player")));
+  EXPECT_EQ(tool.CopyFiles(), 1);
+  EXPECT_TRUE(fs::exists(dir.File("player/a.mp3")));
+  EXPECT_TRUE(tool.lblResult->text().contains("1 of 2")) << tool.lblResult->text().toStdString();
+  EXPECT_TRUE(tool.lblResult->text().contains(QString::fromStdString(dir.File("player")))) << tool.lblResult->text().toStdString();
+}
+
+// The wait box names what is read and counts it, over the list.
+TEST_F(MainformTest, TheWaitBoxSaysWhatIsAddedAndHowFar) {
+  Tmainform& w = Start();
+  w.NewTab("Rock", true);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 40; ++i) paths.push_back(Copy(kShortMp3, "song" + std::to_string(i) + ".mp3"));
+  auto* label = w.WaitPanel()->findChild<QLabel*>("LabelWait");
+  auto* gauge = w.WaitPanel()->findChild<QProgressBar*>("GaugeWait");
+  ASSERT_TRUE(label && gauge);
+  w.AddPaths(paths, "tab1");
+  // The reading has begun: the box is up before the window goes on.
+  ASSERT_TRUE(w.WaitPanel()->isVisible());
+  EXPECT_TRUE(label->text().startsWith("Adding to Rock: song")) << label->text().toStdString();
+  EXPECT_TRUE(gauge->text().endsWith(" of 40")) << gauge->text().toStdString();
+  const QRect box(w.WaitPanel()->mapTo(&w, QPoint(0, 0)), w.WaitPanel()->size());
+  const QRect seek(w.SeekBar()->mapTo(&w, QPoint(0, 0)), w.SeekBar()->size());
+  EXPECT_FALSE(box.intersects(seek));
+  WaitIdle();
+  EXPECT_FALSE(w.WaitPanel()->isVisible());
+  EXPECT_EQ(Frame("tab1")->RowCount(), 40);
+}
+
+// --- Tray ------------------------------------------------------------------------------------
+
+TEST_F(MainformTest, TheTrayMenuShowsTheWindowAndListsAScreenfulOfTracks) {
+  const std::string a = Copy(kShortMp3, "a.mp3");
+  Tmainform& w = Start();
+  w.AddPaths(std::vector<std::string>(300, a), "");
+  w.NewTab("Short", false);
+  w.AddPaths({a, a}, "tab2");
+  WaitIdle();
+  w.BuildTrayPlaylistsMenu();
+  w.BuildTrayTrackMenus();
+  QMenu* playlists = w.TrayMenu()->findChild<QMenu*>("Playlists1");
+  ASSERT_TRUE(playlists);
+  QMenu* big = playlists->actions()[0]->menu();
+  QMenu* small = playlists->actions()[1]->menu();
+  const int screenRows = w.screen()->availableGeometry().height() / big->fontMetrics().height();
+  EXPECT_LT(big->actions().size(), screenRows);
+  EXPECT_GE(big->actions().size(), 5);
+  EXPECT_EQ(big->actions().back()->text(), "More...");
+  EXPECT_EQ(small->actions().size(), 2);  // short lists are listed whole
+
+  // "More..." shows the window with that tab; "Show window" brings back a
+  // window hidden in the tray, or minimised where there is no tray.
+  w.Tabs()->setCurrentIndex(1);
+  w.JvCaptionButton1Click();
+  EXPECT_TRUE(w.HiddenInTray() || w.isMinimized());
+  big->actions().back()->trigger();
+  EXPECT_EQ(w.SelectedTab(), "tab1");
+  EXPECT_FALSE(w.HiddenInTray());
+  EXPECT_FALSE(w.isMinimized());
+  w.JvCaptionButton1Click();
+  w.actShowWindow->trigger();
+  EXPECT_FALSE(w.HiddenInTray());
+  EXPECT_FALSE(w.isMinimized());
+  EXPECT_TRUE(w.isVisible());
+}
+
+// --- Opening several files and folders ---------------------------------------------------------
+
+TEST_F(TransportTest, SeveralHandedOverFilesPlayInTheirOrderAndOneFileItself) {
+  Tmainform& w = Playing();
+  const std::string c = Copy(kLongA, "c.ogg");
+  const std::string d = Copy(kLongB, "d.ogg");
+  w.ApplicationEvents1Message(QuoteCommandLine({"/usr/bin/vorlamp", c, d}));
+  WaitIdle();
+  EXPECT_EQ(FileNames("tab1"), (std::vector<std::string>{"a.ogg", "b.ogg", "c.ogg", "d.ogg"}));
+  EXPECT_EQ(w.Engine().CurrentFile(), c);
+  Render(3.7);
+  EXPECT_EQ(w.Player().PlayingTrack()->FileName(), d);
+  // One file: its row, which is the last, plays.
+  w.tmr_paramTimer();
+  w.ApplicationEvents1Message(QuoteCommandLine({"/usr/bin/vorlamp", a}));
+  WaitIdle();
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 4);
+  EXPECT_EQ(w.Engine().CurrentFile(), a);
+}
+
+// Folders named on the command line or handed over are searched as dropped
+// ones are, in natural order, folder by folder.
+TEST_F(MainformTest, FoldersOnTheCommandLineAndInAHandOverAddTheirFilesInNaturalOrder) {
+  const std::vector<std::string> names = {"Album/CD10/Track 1.mp3", "Album/CD9/Track 10.mp3",
+                                          "Album/CD9/track 2.mp3", "Album/CD9/Track 1.mp3"};
+  for (const std::string& name : names) {
+    fs::create_directories(fs::path(dir.File(name)).parent_path());
+    Copy(kShortMp3, name);
+  }
+  const std::vector<std::string> expected = {"CD9/Track 1.mp3", "CD9/track 2.mp3", "CD9/Track 10.mp3",
+                                             "CD10/Track 1.mp3"};
+  const auto shown = [&] {
+    std::vector<std::string> out;
+    for (const TrackRef& t : Frame(window->SelectedTab())->GetTracks())
+      out.push_back(t->FileName().substr(dir.File("Album/").size()));
+    return out;
+  };
+  {
+    Tmainform& w = Start({QString::fromStdString(dir.File("Album"))});
+    EXPECT_TRUE(w.SkipRestore());
+    EXPECT_EQ(shown(), expected);
+    w.DisplaytimerTimer();
+    EXPECT_EQ(w.Engine().CurrentFile(), dir.File("Album/CD9/Track 1.mp3"));
+    window.reset();
+  }
+  Tmainform& w = Start();
+  w.ApplicationEvents1Message(QuoteCommandLine({"/usr/bin/vorlamp", dir.File("Album")}));
+  WaitIdle();
+  WaitIdle();
+  EXPECT_EQ(shown(), expected);
+  EXPECT_EQ(w.Player().PlayState(), psPlaying);
+  EXPECT_EQ(w.Engine().CurrentFile(), dir.File("Album/CD9/Track 1.mp3"));
+}
+
+TEST(LessNatural, NumbersCompareByValueAndLettersWithoutCase) {
+  const std::pair<const char*, const char*> ordered[] = {
+      {"Track 2.mp3", "Track 10.mp3"}, {"track 2", "Track 3"}, {"CD9/z", "CD10/a"},
+      {"a", "a1"},                     {"07 x", "8 x"},       {"x 007", "x 7"},
+      {"Disc 1/Track 99", "Disc 2/Track 1"}, {"", "a"},       {"9", "a"},
+  };
+  for (const auto& [lo, hi] : ordered) {
+    EXPECT_TRUE(LessNatural(lo, hi)) << lo << " < " << hi;
+    EXPECT_FALSE(LessNatural(hi, lo)) << hi << " !< " << lo;
+  }
+  EXPECT_FALSE(LessNatural("same 1", "same 1"));
+  // A number past any integer type is still compared by its digits.
+  EXPECT_TRUE(LessNatural("t 99999999999999999999998", "t 99999999999999999999999"));
+}
+
+TEST_F(MainformTest, ListedFoldersComeInNaturalOrder) {
+  for (const char* name : {"b/Track 10.ogg", "b/Track 9.ogg", "b/track 1.ogg", "b/x/f.ogg", "b/W/f.ogg", "b/10/f.ogg", "b/9/f.ogg"}) {
+    fs::create_directories(fs::path(dir.File(name)).parent_path());
+    std::ofstream(dir.File(name)) << "x";
+  }
+  const TFolderListing listing = ListFolder(dir.File("b"));
+  EXPECT_EQ(listing.Files, (std::vector<std::string>{"track 1.ogg", "Track 9.ogg", "Track 10.ogg"}));
+  EXPECT_EQ(listing.Subfolders, (std::vector<std::string>{"9", "10", "W", "x"}));
+  // The add-directory search goes folder by folder in that order.
+  std::vector<std::string> found;
+  SearchFiles(dir.File("b"), "*.ogg", true, {}, found);
+  std::vector<std::string> relative;
+  for (const std::string& f : found) relative.push_back(f.substr(dir.File("b/").size()));
+  EXPECT_EQ(relative, (std::vector<std::string>{"track 1.ogg", "Track 9.ogg", "Track 10.ogg", "9/f.ogg", "10/f.ogg",
+                                                "W/f.ogg", "x/f.ogg"}));
 }
 
 }  // namespace
