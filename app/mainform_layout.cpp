@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QProxyStyle>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -448,7 +451,16 @@ void Tmainform::BuildPanels() {
   }
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(r, 1);
-  tbxFileInfos->setWidget(infos);
+  // Squeezed below its rows (a small or highly scaled screen), the panel
+  // scrolls instead of drawing its rows over each other.
+  auto* scroll = new QScrollArea(tbxFileInfos);
+  scroll->setObjectName(QStringLiteral("FileInfosScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(infos);
+  scroll->viewport()->setAutoFillBackground(false);
+  infos->setAutoFillBackground(false);
+  tbxFileInfos->setWidget(scroll);
   // Beside the list, which keeps the height for its rows; the user may move
   // them to any side or float them, and the layout file remembers it.
   addDockWidget(Qt::RightDockWidgetArea, tbxFileInfos);
@@ -470,6 +482,12 @@ void Tmainform::BuildPanels() {
   addDockWidget(Qt::RightDockWidgetArea, tbxCover);
   splitDockWidget(tbxFileInfos, tbxCover, Qt::Vertical);
   resizeDocks({tbxFileInfos}, {280}, Qt::Horizontal);
+  // Too little height for both (a small or highly scaled screen): one panel
+  // at a time, as tabs, each with the whole height.
+  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->availableGeometry().height() < 600) {
+    tabifyDockWidget(tbxFileInfos, tbxCover);
+    tbxFileInfos->raise();
+  }
   FollowVisibility(tbxCover->toggleViewAction(), actShowCover);
   FollowVisibility(tbxFileInfos->toggleViewAction(), actShowFileinfos);
 }

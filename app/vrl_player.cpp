@@ -12,6 +12,7 @@
 #include "audio/vrl_bass_fader.h"
 #include "platform/files/vrl_files.h"
 #include "platform/text/vrl_text.h"
+#include "playlist/vrl_folder_collector.h"
 #include "playlist/vrl_playlist_rows.h"
 #include "playlist_files/vrl_playlist_manager.h"
 
@@ -403,9 +404,8 @@ bool TPlayer::OpenCommandLine(const std::vector<std::string>& paths) {
   }
   if (!named) return false;
   startPending_ = true;
-  std::stable_sort(collected.begin(), collected.end(), [](const std::string& a, const std::string& b) {
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
-  });
+  // Case-insensitive, numbers by value: "Track 2" before "Track 10".
+  std::stable_sort(collected.begin(), collected.end(), LessNatural);
   host_.AddPaths(collected, host_.SelectedTabName(), {});
   // A folder is searched as a dropped one is; the start waits for its rows.
   if (!folders.empty()) host_.DropPaths(folders);

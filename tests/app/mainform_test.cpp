@@ -1432,6 +1432,13 @@ TEST_F(MainformTest, FoldersOnTheCommandLineAndInAHandOverAddTheirFilesInNatural
     EXPECT_EQ(w.Engine().CurrentFile(), dir.File("Album/CD9/Track 1.mp3"));
     window.reset();
   }
+  {
+    // Files named one by one come in the same order.
+    Start({QString::fromStdString(dir.File("Album/CD9/Track 10.mp3")),
+           QString::fromStdString(dir.File("Album/CD9/track 2.mp3"))});
+    EXPECT_EQ(shown(), (std::vector<std::string>{"CD9/track 2.mp3", "CD9/Track 10.mp3"}));
+    window.reset();
+  }
   Tmainform& w = Start();
   w.ApplicationEvents1Message(QuoteCommandLine({"/usr/bin/vorlamp", dir.File("Album")}));
   WaitIdle();
