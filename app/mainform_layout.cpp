@@ -31,6 +31,7 @@
 #include "app/clickable_label.h"
 #include "app/mainform.h"
 #include "app/tab_bar.h"
+#include "playlist/frm_playlist.h"
 
 namespace vrl {
 
@@ -189,7 +190,13 @@ void Tmainform::BuildActions() {
   connect(actLoadPlaylist, &QAction::triggered, this, [this] { OpenPlaylistDialog(); });
   connect(actSavePlaylist, &QAction::triggered, this, [this] { SavePlaylistDialog(); });
   connect(actReload, &QAction::triggered, this, [this] { ReloadTags(selectedTab_); });
-  connect(actRemoveSelected, &QAction::triggered, this, [this] { RemoveRows(false); });
+  // The row after the removed ones is selected, so Delete can go on down the list.
+  connect(actRemoveSelected, &QAction::triggered, this, [this] {
+    Tfrm_PlaylistForm* frame = FrameOf(selectedTab_);
+    const std::vector<int32_t> selected = frame ? frame->SelectedRows() : std::vector<int32_t>();
+    RemoveRows(false);
+    if (frame && !selected.empty()) frame->SelectAsClicked(selected.front());
+  });
   connect(actRemoveAll, &QAction::triggered, this, [this] { RemoveRows(true); });
 
   actSettings = MakeAction(this, "TBItem2", tr("Settings..."), Icon("preferences-system", QStyle::SP_FileDialogDetailedView));

@@ -267,14 +267,13 @@ bool Tfrm_PlaylistForm::Filtered() const { return model_->Filtered(); }
 
 void Tfrm_PlaylistForm::SetPlayMode(int32_t mode) { rows_.SetPlayMode(mode); }
 void Tfrm_PlaylistForm::AddTracks(const TTrackArray& tracks) { rows_.AddTracks(tracks); }
-void Tfrm_PlaylistForm::RemoveRows(bool all) {
-  const std::set<int32_t>& selected = rows_.SelectedRows();
-  const int32_t first = all || selected.empty() ? -1 : *selected.begin();
-  rows_.RemoveRows(all);
-  if (first < 0 || rows_.RowCount() == 0) return;
-  const int32_t next = std::min(first, rows_.RowCount() - 1);
-  rows_.UserSelectOnly(next);
-  Reveal(next);
+void Tfrm_PlaylistForm::RemoveRows(bool all) { rows_.RemoveRows(all); }
+
+void Tfrm_PlaylistForm::SelectAsClicked(int32_t row) {
+  if (row < 0 || rows_.RowCount() == 0) return;
+  const int32_t target = std::min(row, rows_.RowCount() - 1);
+  rows_.UserSelectOnly(target);
+  Reveal(target);
 }
 TTrackArray Tfrm_PlaylistForm::GetTracks() const { return rows_.GetTracks(); }
 void Tfrm_PlaylistForm::ReplaceTracks(const TTrackArray& tracks) { rows_.ReplaceTracks(tracks); }

@@ -59,9 +59,10 @@ class Tfrm_PlaylistForm : public QWidget {
   // The frame operations, forwarding to the rows:
   void SetPlayMode(int32_t mode);
   void AddTracks(const TTrackArray& tracks);
-  // The selected rows (or all); the row after the first removed one is then
-  // selected as a click would, so Delete can go on down the list.
   void RemoveRows(bool all);
+  // Selects row, or the last row when there are fewer, as a click on it
+  // would (after Delete: the row that followed the removed ones).
+  void SelectAsClicked(int32_t row);
   TTrackArray GetTracks() const;
   void ReplaceTracks(const TTrackArray& tracks);
   int32_t RowCount() const;

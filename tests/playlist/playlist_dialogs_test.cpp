@@ -371,8 +371,10 @@ TEST_F(FileCopy, TextsTreeAndPathLabel) {
        {"Filecopy",
         "Hiermit werden sämtliche Dateien aus der Playlist in das gewünschte Verzeichnis kopiert. Diese Funktion ist "
         "beispielsweise für Mp3-Player interessant.",
-        "Bitte das Zielverzeichnis auswählen...", "Gewähltes Verzeichnis:", "...", "Dateien kopieren", "Schließen"})
+        "Bitte das Zielverzeichnis auswählen...", "Gewähltes Verzeichnis:", "Dateien kopieren", "Schließen"})
     EXPECT_TRUE(HasText(&window_, QString::fromUtf8(text))) << text;
+  // The tool opens at the music folder, so the label names it from the start.
+  EXPECT_EQ(window_.lblPath->text().toStdString(), DefaultMusicFolder() + "/");
   ExpectNothingClipped(&window_, "frm_filecopy");
   EXPECT_FALSE(window_.prg_copy->isVisible());
   EXPECT_TRUE(window_.btnCopy->isVisible());
