@@ -302,6 +302,7 @@ const char* const kDefaultFile =
     "[Interface]\n"
     "Transparency=0\n"
     "TransparValue=255\n"
+    "Language=\n"
     "[Visualisierung]\n"
     "VisEnabled=1\n"
     "[PlaylistInhalt]\n"
