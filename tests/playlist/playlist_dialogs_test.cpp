@@ -333,12 +333,14 @@ TEST_P(AddDirDialogTexts, CaptionsMasksAndTheSearchOfAll) {
 
   // The first entry searches every mask in either language.
   test::TempDir dir;
-  const std::string x = dir.Write("x.ogg", "x"), y = dir.Write("y.flac", "y");
+  const std::string x = dir.Write("x.ogg", "x"), y = dir.Write("y.mp3", "y");
+  dialog.FillMasks(AddDirMaskText({}));
+  dialog.hide();
   dialog.SetPrevDirectory(dir.Path());
   dialog.show();
   QApplication::processEvents();
   QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
-  EXPECT_EQ(dialog.FoundFiles(), (Paths{x, y}));
+  EXPECT_EQ(dialog.FoundFiles(), (Paths{y, x}));  // by mask: *.mp3 before *.ogg
 }
 
 TEST(AddDirDialogTest, FindsFilesGroupedByMaskThenFolder) {
@@ -456,6 +458,8 @@ TEST_P(FileCopyTexts, CaptionsAndLayout) {
 }
 
 TEST_F(FileCopy, TreeAndPathLabel) {
+  window_.show();
+  QApplication::processEvents();
   EXPECT_FALSE(window_.prg_copy->isVisible());
   EXPECT_TRUE(window_.btnCopy->isVisible());
   ASSERT_TRUE(window_.SelectFolder(target_.Path()));
