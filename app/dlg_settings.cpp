@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/vrl_language.h"
 #include "audio/plugin_manager.h"
 
 namespace vrl {
@@ -59,8 +60,16 @@ QCheckBox* NewCheck(QGroupBox* group, const QString& caption, const char* name) 
   return box;
 }
 
+// The box's entry for a stored language; a value it does not offer shows
+// as "System", which is also what the program then follows.
+int LanguageIndex(const std::string& language) {
+  const auto* values = std::begin(kLanguageValues);
+  const auto* found = std::find(values, std::end(kLanguageValues), language);
+  return found == std::end(kLanguageValues) ? 0 : static_cast<int>(found - values);
+}
+
 QString OverlapText(int ms) {
-  return QString::fromUtf8("Bereich der Überschneidung (in ms): %1").arg(ms);
+  return Tdlg_settingsForm::tr("Overlap (in ms): %1").arg(ms);
 }
 
 }  // namespace
@@ -77,6 +86,7 @@ Tdlg_settingsForm::Tdlg_settingsForm(Tsettings& settings, std::string addOnListP
   BuildControls();
 
   // The controls start from the settings; nothing is written before OK.
+  ComboBox1->setCurrentIndex(LanguageIndex(settings_.Language));
   CheckBox2->setChecked(settings_.InclSubDirs);
   CheckBox3->setChecked(settings_.TabPerFolder);
   CheckBox6->setChecked(settings_.Transparency);
@@ -105,7 +115,7 @@ void Tdlg_settingsForm::BuildControls() {
   top->setMinimumHeight(33);
   auto* topLayout = new QHBoxLayout(top);
   topLayout->setContentsMargins(8, 4, 8, 4);
-  auto* title = new QLabel(QStringLiteral("Configuration..."), top);
+  auto* title = new QLabel(tr("Configuration..."), top);
   title->setObjectName(QStringLiteral("LabelTitle"));
   QFont bold = title->font();
   bold.setBold(true);
@@ -124,25 +134,32 @@ void Tdlg_settingsForm::BuildControls() {
   outer->addLayout(middle, 1);
 
   // "Allgemeines"
-  QVBoxLayout* page = NewPage(PageControl, QStringLiteral("Allgemeines"), "TabSheet1", QStyle::SP_ComputerIcon);
-  QGroupBox* group = NewGroup(page, QStringLiteral("Spracheinstellungen"));
+  QVBoxLayout* page = NewPage(PageControl, tr("General"), "TabSheet1", QStyle::SP_ComputerIcon);
+  QGroupBox* group = NewGroup(page, tr("Language settings"));
   auto* groupLayout = new QVBoxLayout(group);
-  groupLayout->addWidget(new QLabel(QString::fromUtf8("Bitte eine Sprache wählen..."), group));
+  groupLayout->addWidget(new QLabel(tr("Please choose a language..."), group));
   ComboBox1 = new QComboBox(group);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+  // Each language by its own name, so that it is found whatever the texts
+  // around it are in; the order is that of kLanguageValues.
+  ComboBox1->addItems({tr("System"), QStringLiteral("English"), QStringLiteral("Deutsch")});
   groupLayout->addWidget(ComboBox1);
+  auto* languageNote = new QLabel(tr("The language changes at the next start."), group);
+  languageNote->setObjectName(QStringLiteral("LabelLanguageNote"));
+  languageNote->setWordWrap(true);
+  groupLayout->addWidget(languageNote);
   page->addStretch(1);
 
   // "Audio"
-  page = NewPage(PageControl, QStringLiteral("Audio"), "TabSheet2", QStyle::SP_MediaVolume);
-  group = NewGroup(page, QStringLiteral("Abspielmodus"));
+  page = NewPage(PageControl, tr("Audio"), "TabSheet2", QStyle::SP_MediaVolume);
+  group = NewGroup(page, tr("Playback mode"));
   groupLayout = new QVBoxLayout(group);
-  groupLayout->addWidget(new QLabel(QString::fromUtf8("Bitte einen Modus wählen..."), group));
+  groupLayout->addWidget(new QLabel(tr("Please choose a mode..."), group));
   ComboBox2 = new QComboBox(group);
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-  ComboBox2->addItems({QStringLiteral("Gapless playback"), QStringLiteral("Crossfading")});
+  ComboBox2->addItems({tr("Gapless playback"), tr("Crossfading")});
   groupLayout->addWidget(ComboBox2);
-  group = NewGroup(page, QString::fromUtf8("Fading (wenn als Modus gewählt)"));
+  group = NewGroup(page, tr("Fading (when chosen as the mode)"));
   groupLayout = new QVBoxLayout(group);
   Label5 = new QLabel(OverlapText(kOverlapMin), group);
   Label5->setObjectName(QStringLiteral("Label5"));
@@ -158,12 +175,12 @@ void Tdlg_settingsForm::BuildControls() {
   page->addStretch(1);
 
   // "PlugIns"
-  page = NewPage(PageControl, QStringLiteral("PlugIns"), "TabSheet3", QStyle::SP_DriveCDIcon);
-  group = NewGroup(page, QStringLiteral("PlugIn-Manager"));
+  page = NewPage(PageControl, tr("Plug-ins"), "TabSheet3", QStyle::SP_DriveCDIcon);
+  group = NewGroup(page, tr("Plug-in manager"));
   groupLayout = new QVBoxLayout(group);
   lst_plugin = new QTableWidget(0, 3, group);
   lst_plugin->setObjectName(QStringLiteral("lst_plugin"));
-  lst_plugin->setHorizontalHeaderLabels({QStringLiteral("Endung"), QStringLiteral("PlugIn"), QStringLiteral("Description")});
+  lst_plugin->setHorizontalHeaderLabels({tr("Extension"), tr("Plug-in"), tr("Description")});
   lst_plugin->verticalHeader()->hide();
   lst_plugin->setShowGrid(true);
   lst_plugin->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -177,9 +194,9 @@ void Tdlg_settingsForm::BuildControls() {
   lst_plugin->horizontalHeader()->setStretchLastSection(true);
   groupLayout->addWidget(lst_plugin, 1);
   auto* buttons = new QHBoxLayout;
-  Button2 = new QPushButton(QString::fromUtf8("Configdatei öffnen"), group);
+  Button2 = new QPushButton(tr("Open config file"), group);
   Button2->setObjectName(QStringLiteral("Button2"));
-  Button3 = new QPushButton(QStringLiteral("Aktualisieren"), group);
+  Button3 = new QPushButton(tr("Refresh"), group);
   Button3->setObjectName(QStringLiteral("Button3"));
   Button2->setAutoDefault(false);
   Button3->setAutoDefault(false);
@@ -191,27 +208,27 @@ void Tdlg_settingsForm::BuildControls() {
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 
   // "Playlisten"
-  page = NewPage(PageControl, QStringLiteral("Playlisten"), "TabSheet4", QStyle::SP_FileDialogListView);
+  page = NewPage(PageControl, tr("Playlists"), "TabSheet4", QStyle::SP_FileDialogListView);
   page->addStretch(1);
 
   // "Drag && Drop"
-  page = NewPage(PageControl, QStringLiteral("Drag && Drop"), "TabSheet5", QStyle::SP_DirOpenIcon);
-  group = NewGroup(page, QString::fromUtf8("Drag && Drop für Verzeichnisse"));
+  page = NewPage(PageControl, tr("Drag && Drop"), "TabSheet5", QStyle::SP_DirOpenIcon);
+  group = NewGroup(page, tr("Drag && Drop of folders"));
   new QVBoxLayout(group);
-  CheckBox1 = NewCheck(group, QString::fromUtf8("Hinzufügen von Verzeichnissen ermöglichen"), "CheckBox1");
-  CheckBox2 = NewCheck(group, QStringLiteral("Unterverzeichnisse miteinbeziehen"), "CheckBox2");
-  CheckBox3 = NewCheck(group, QString::fromUtf8("Für jedes Verzeichniss einen eigenen Tab anlegen"), "CheckBox3");
-  group = NewGroup(page, QString::fromUtf8("Drag && Drop für Dateien"));
+  CheckBox1 = NewCheck(group, tr("Allow adding folders"), "CheckBox1");
+  CheckBox2 = NewCheck(group, tr("Include subfolders"), "CheckBox2");
+  CheckBox3 = NewCheck(group, tr("A tab of its own for each folder"), "CheckBox3");
+  group = NewGroup(page, tr("Drag && Drop of files"));
   new QVBoxLayout(group);
-  CheckBox4 = NewCheck(group, QString::fromUtf8("Hinzufüge von Dateien ermöglichen"), "CheckBox4");
-  CheckBox5 = NewCheck(group, QString::fromUtf8("Für jedes Hinzufügen einen neuen Tab anlegen"), "CheckBox5");
+  CheckBox4 = NewCheck(group, tr("Allow adding files"), "CheckBox4");
+  CheckBox5 = NewCheck(group, tr("A new tab for each addition"), "CheckBox5");
   page->addStretch(1);
 
   // "Oberfläche"
-  page = NewPage(PageControl, QString::fromUtf8("Oberfläche"), "TabSheet6", QStyle::SP_DesktopIcon);
-  group = NewGroup(page, QStringLiteral("Transparenz"));
+  page = NewPage(PageControl, tr("Interface"), "TabSheet6", QStyle::SP_DesktopIcon);
+  group = NewGroup(page, tr("Transparency"));
   groupLayout = new QVBoxLayout(group);
-  CheckBox6 = new QCheckBox(QString::fromUtf8("Transparenz für das Hauptfenster aktivieren"), group);
+  CheckBox6 = new QCheckBox(tr("Make the main window translucent"), group);
   CheckBox6->setObjectName(QStringLiteral("CheckBox6"));
   groupLayout->addWidget(CheckBox6);
   auto* barRow = new QHBoxLayout;
@@ -219,23 +236,23 @@ void Tdlg_settingsForm::BuildControls() {
   bar_transparency->setObjectName(QStringLiteral("bar_transparency"));
   bar_transparency->setRange(kTransparMin, kTransparMax);
   bar_transparency->setValue(kTransparMax);
-  lbl_transp1 = new QLabel(QStringLiteral("Sichtbarkeit: 255"), group);
+  lbl_transp1 = new QLabel(tr("Visibility: %1").arg(kTransparMax), group);
   lbl_transp1->setObjectName(QStringLiteral("lbl_transp1"));
-  lbl_transp1->setMinimumWidth(lbl_transp1->fontMetrics().horizontalAdvance(QStringLiteral("Sichtbarkeit: 0000")));
+  lbl_transp1->setMinimumWidth(lbl_transp1->fontMetrics().horizontalAdvance(tr("Visibility: %1").arg(QStringLiteral("0000"))));
   barRow->addWidget(bar_transparency, 1);
   barRow->addWidget(lbl_transp1);
   groupLayout->addLayout(barRow);
   // Clicks only: the initial state set from the settings is no click.
   connect(CheckBox6, &QCheckBox::clicked, this, [this] { CheckBox6Click(); });
   connect(bar_transparency, &QSlider::valueChanged, this, [this] { bar_transparencyChange(); });
-  group = NewGroup(page, QStringLiteral("Panele"));
+  group = NewGroup(page, tr("Panels"));
   new QVBoxLayout(group);
-  CheckBox7 = NewCheck(group, QStringLiteral("Tab-Panel anzeigen"), "CheckBox7");
+  CheckBox7 = NewCheck(group, tr("Show tab panel"), "CheckBox7");
   page->addStretch(1);
 
   // Laid out without a setting behind them: shown as unavailable rather than
   // answering clicks that change nothing.
-  for (QWidget* idle : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(CheckBox1),
+  for (QWidget* idle : {static_cast<QWidget*>(CheckBox1),
                         static_cast<QWidget*>(CheckBox4), static_cast<QWidget*>(CheckBox5),
                         static_cast<QWidget*>(CheckBox7)})
     idle->setEnabled(false);
@@ -247,7 +264,7 @@ void Tdlg_settingsForm::BuildControls() {
   auto* bottomLayout = new QHBoxLayout(bottom);
   bottomLayout->setContentsMargins(8, 8, 8, 8);
   bottomLayout->addStretch(1);
-  Button1 = new QPushButton(QStringLiteral("OK"), bottom);
+  Button1 = new QPushButton(tr("OK"), bottom);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setDefault(true);
   bottomLayout->addWidget(Button1);
@@ -283,6 +300,7 @@ void Tdlg_settingsForm::closeEvent(QCloseEvent* event) {
 void Tdlg_settingsForm::FormShow() { Button3Click(); }
 
 void Tdlg_settingsForm::Button1Click() {
+  settings_.Language = kLanguageValues[std::max(0, ComboBox1->currentIndex())];
   settings_.InclSubDirs = CheckBox2->isChecked();
   settings_.TabPerFolder = CheckBox3->isChecked();
   settings_.Transparency = CheckBox6->isChecked();
@@ -317,7 +335,7 @@ void Tdlg_settingsForm::CheckBox6Click() {
 
 void Tdlg_settingsForm::bar_transparencyChange() {
   transparMoved_ = true;
-  lbl_transp1->setText(QStringLiteral("Sichtbarkeit: %1").arg(bar_transparency->value()));
+  lbl_transp1->setText(tr("Visibility: %1").arg(bar_transparency->value()));
 }
 
 void Tdlg_settingsForm::TrackBar1Change() { Label5->setText(OverlapText(TrackBar1->value())); }

@@ -1,13 +1,13 @@
 #pragma once
 // Tdlg_settingsForm: the settings dialog, opened modally from "Settings...".
 //
-// Its German pages offer the main window's transparency, the two folder-drop
-// options and the transition between tracks, and show the add-on list with
-// buttons to open the list file in the desktop's default application and to
-// read it again. The language, file-drop, panel and "Hinzufügen von
-// Verzeichnissen" controls are laid out but change nothing.
+// Its pages offer the language of the texts (from the next start), the main
+// window's transparency, the two folder-drop options and the transition
+// between tracks, and show the add-on list with buttons to open the list file
+// in the desktop's default application and to read it again. The file-drop,
+// panel and "Allow adding folders" controls are laid out but change nothing.
 //
-// The controls start from the settings it is given (Transparency,
+// The controls start from the settings it is given (Language, Transparency,
 // TransparValue, InclSubDirs, TabPerFolder) and from the transition choice set
 // with SetTransition. "OK" and the window's close button write the controls
 // back into the settings (Button1Click; TransparValue only once the bar has
@@ -16,7 +16,7 @@
 // transparency after the dialog has closed.
 //
 // The dialog owns its own add-on list, read from the list path it is given
-// each time it is shown and on "Aktualisieren"; it is independent of any other
+// each time it is shown and on "Refresh"; it is independent of any other
 // list object. Everything runs on the window thread.
 
 #include <QDialog>
@@ -73,15 +73,15 @@ class Tdlg_settingsForm : public QDialog {
   // Handlers, named as the form binds them.
   void FormShow();              // fills the add-on list
   void Button1Click();          // "OK": writes the settings and closes
-  void Button2Click();          // "Configdatei öffnen"
-  void Button3Click();          // "Aktualisieren": reads the list again
+  void Button2Click();          // "Open config file"
+  void Button3Click();          // "Refresh": reads the list again
   void CheckBox6Click();        // transparency on or off; bar and label follow
   void bar_transparencyChange();  // label follows the bar
   void TrackBar1Change();       // overlap label follows the bar
 
   // Controls, named as in the form.
   QTabWidget* PageControl = nullptr;
-  QComboBox* ComboBox1 = nullptr;
+  QComboBox* ComboBox1 = nullptr;  // language: "System", "English", "Deutsch"
   QComboBox* ComboBox2 = nullptr;
   QLabel* Label5 = nullptr;
   QSlider* TrackBar1 = nullptr;
@@ -89,13 +89,13 @@ class Tdlg_settingsForm : public QDialog {
   QPushButton* Button1 = nullptr;
   QPushButton* Button2 = nullptr;
   QPushButton* Button3 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;  // "Hinzufügen von Verzeichnissen ermöglichen"
-  QCheckBox* CheckBox2 = nullptr;  // "Unterverzeichnisse miteinbeziehen" -> InclSubDirs
-  QCheckBox* CheckBox3 = nullptr;  // "Für jedes Verzeichniss einen eigenen Tab anlegen" -> TabPerFolder
-  QCheckBox* CheckBox4 = nullptr;  // "Hinzufüge von Dateien ermöglichen"
-  QCheckBox* CheckBox5 = nullptr;  // "Für jedes Hinzufügen einen neuen Tab anlegen"
+  QCheckBox* CheckBox1 = nullptr;  // "Allow adding folders"
+  QCheckBox* CheckBox2 = nullptr;  // "Include subfolders" -> InclSubDirs
+  QCheckBox* CheckBox3 = nullptr;  // "A tab of its own for each folder" -> TabPerFolder
+  QCheckBox* CheckBox4 = nullptr;  // "Allow adding files"
+  QCheckBox* CheckBox5 = nullptr;  // "A new tab for each addition"
   QCheckBox* CheckBox6 = nullptr;  // transparency
-  QCheckBox* CheckBox7 = nullptr;  // "Tab-Panel anzeigen"
+  QCheckBox* CheckBox7 = nullptr;  // "Show tab panel"
   QSlider* bar_transparency = nullptr;
   QLabel* lbl_transp1 = nullptr;
 

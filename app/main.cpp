@@ -8,6 +8,7 @@
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "app/vrl_application.h"
+#include "app/vrl_language.h"
 #include "platform/instance/vrl_instance.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,13 @@ int main(int argc, char** argv) {
   startup.ProgramPath = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
   const std::string programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
   startup.ConfigFolder = vrl::ConfigFolder(programFolder);
+  // The language comes before the first widget, which takes its texts when
+  // it is built; the window reads the settings again for everything else.
+  vrl::Tsettings stored;
+  vrl::TSettingsFile(startup.ConfigFolder + "/" + vrl::SettingsFileName(startup.ProgramPath)).LoadSettings(stored);
+  vrl::TTranslations translations;
+  translations.Install(vrl::LanguageLocale(stored.Language),
+                       vrl::TranslationsFolder(QCoreApplication::applicationDirPath()));
   startup.Arguments = QCoreApplication::arguments().mid(1);
   startup.ListenForHandOver = lock.IsHeld();
   startup.RegisterOnBus = true;

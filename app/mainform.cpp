@@ -252,7 +252,8 @@ void Tmainform::FormCloseQuery() {
   };
   attempt([this] {
     if (!settingsFile_->SaveSettings(settings_))
-      throw std::runtime_error("The settings could not be saved to \"" + SettingsPath() + "\".");
+      throw std::runtime_error(
+          tr("The settings could not be saved to \"%1\".").arg(QString::fromStdString(SettingsPath())).toStdString());
   });
   if (settings_.LoadPrevious) attempt([this] { SaveTabset(TabsetPath()); });
   if (!failures.empty()) ShowError(failures);

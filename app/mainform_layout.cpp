@@ -99,7 +99,8 @@ void Tmainform::BuildControls() {
   statusPanel0_->setObjectName(QStringLiteral("StatusPanel0"));
   // 220 pixels, or what the longest times need in this font.
   statusPanel0_->setFixedWidth(std::max(220, statusPanel0_->fontMetrics().horizontalAdvance(
-                                                 QStringLiteral("  Länge: 00:00:00   Position: 00:00:00")) + 12));
+                                                 QStringLiteral("  ") + tr("Length:") + QStringLiteral(" 00:00:00   ") +
+                                                 tr("Position:") + QStringLiteral(" 00:00:00")) + 12));
   statusPanel1_ = new QLabel(status);
   statusPanel1_->setObjectName(QStringLiteral("StatusPanel1"));
   statusPanel1_->setMinimumWidth(200);
@@ -141,8 +142,10 @@ void Tmainform::BuildActions() {
   addAction(playPause);
 
   static const char* const kModeNames[4] = {"Default1", "Random1", "Repeat1", "RepeatOne1"};
-  static const char* const kModeTexts[4] = {"Default", "Random", "Repeat", "Repeat One"};
-  static const char* const kTrayModeTexts[4] = {"Default", "Random", "Repeat", "Repeat one"};
+  static const char* const kModeTexts[4] = {QT_TR_NOOP("Default"), QT_TR_NOOP("Random"), QT_TR_NOOP("Repeat"),
+                                            QT_TR_NOOP("Repeat One")};
+  static const char* const kTrayModeTexts[4] = {QT_TR_NOOP("Default"), QT_TR_NOOP("Random"), QT_TR_NOOP("Repeat"),
+                                                QT_TR_NOOP("Repeat one")};
   auto* modes = new QActionGroup(this);
   auto* trayModes = new QActionGroup(this);
   for (int m = 0; m < 4; ++m) {
@@ -435,14 +438,14 @@ void Tmainform::BuildPanels() {
     const char* labelName;
     QLabel** label;
   };
-  const TRow rows[] = {{"Artist:", "CapArtist", "LabelArtist", &LabelArtist},
-                       {"Title:", "CapTitle", "LabelTitle", &LabelTitle},
-                       {"Album:", "CapAlbum", "LabelAlbum", &LabelAlbum},
-                       {"Bitrate:", "CapBitrate", "LabelBitrate", &LabelBitrate},
-                       {"Frequency:", "CapFrequency", "LabelFrequency", &LabelFrequency}};
+  const TRow rows[] = {{QT_TR_NOOP("Artist:"), "CapArtist", "LabelArtist", &LabelArtist},
+                       {QT_TR_NOOP("Title:"), "CapTitle", "LabelTitle", &LabelTitle},
+                       {QT_TR_NOOP("Album:"), "CapAlbum", "LabelAlbum", &LabelAlbum},
+                       {QT_TR_NOOP("Bitrate:"), "CapBitrate", "LabelBitrate", &LabelBitrate},
+                       {QT_TR_NOOP("Frequency:"), "CapFrequency", "LabelFrequency", &LabelFrequency}};
   int r = 0;
   for (const TRow& row : rows) {
-    auto* caption = new QLabel(QString::fromLatin1(row.caption), infos);
+    auto* caption = new QLabel(tr(row.caption), infos);
     caption->setObjectName(QString::fromLatin1(row.capName));
     QFont bold = caption->font();
     bold.setBold(true);

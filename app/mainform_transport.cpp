@@ -172,9 +172,10 @@ void Tmainform::SeekWithMouse(int seconds) {
 void Tmainform::ShowTimes(const std::string& length, const std::string& position) {
   const TrackRef& playing = player_->PlayingTrack();
   if (!playing) return;
-  const std::string times = "Länge: " + length + "   Position: " + position;
-  statusPanel0_->setText(QString::fromStdString("  " + times));
-  trayHint_ = QString::fromStdString(playing->Artist() + " - " + playing->Title() + "\r\n" + times);
+  const QString times = tr("Length:") + ' ' + QString::fromStdString(length) + QStringLiteral("   ") +
+                        tr("Position:") + ' ' + QString::fromStdString(position);
+  statusPanel0_->setText(QStringLiteral("  ") + times);
+  trayHint_ = QString::fromStdString(playing->Artist() + " - " + playing->Title() + "\r\n") + times;
   TrayIcon->setToolTip(trayHint_);
 }
 

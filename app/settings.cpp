@@ -61,6 +61,7 @@ constexpr std::array kSettingKeys = {
     Text("Dialog-Add Files", "PrevDirectory", &Tsettings::PrevDirectory),
     Bool("Interface", "Transparency", &Tsettings::Transparency),
     Int("Interface", "TransparValue", &Tsettings::TransparValue),
+    Text("Interface", "Language", &Tsettings::Language),
     Bool("Visualisierung", "VisEnabled", &Tsettings::VisEnabled),
     Bool("PlaylistInhalt", "LoadPrevious", &Tsettings::LoadPrevious),
     Text("Formatierung", "PFormatString", &Tsettings::PFormatString),

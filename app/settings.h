@@ -52,6 +52,8 @@ struct Tsettings {
   // "Interface": translucent window and its opacity (30 to 255).
   bool Transparency = false;
   int32_t TransparValue = 255;
+  // Language of the texts from the next start: "" the system's, "en", "de".
+  std::string Language;
   // "Visualisierung".
   bool VisEnabled = true;
   // "PlaylistInhalt": restore and save the tabs through the tabset file.

@@ -24,9 +24,9 @@ std::string AddDirMaskText(const std::vector<std::string>& decoderExtensions) {
 
 Tdlg_addDirForm::Tdlg_addDirForm(QWidget* parent) : QDialog(parent) {
   setObjectName("dlg_addDirForm");
-  setWindowTitle("Add directory...");
+  setWindowTitle(tr("Add directory..."));
 
-  auto* pathGroup = new QGroupBox("Path", this);
+  auto* pathGroup = new QGroupBox(tr("Path"), this);
   dirview = new QTreeView(pathGroup);
   dirview->setObjectName("dirview");
   tree_ = std::make_unique<TFolderTree>(dirview);
@@ -34,17 +34,17 @@ Tdlg_addDirForm::Tdlg_addDirForm(QWidget* parent) : QDialog(parent) {
   auto* pathLayout = new QVBoxLayout(pathGroup);
   pathLayout->addWidget(dirview);
 
-  chkSubFolders = new QCheckBox("Include subfolders", this);
+  chkSubFolders = new QCheckBox(tr("Include subfolders"), this);
   chkSubFolders->setObjectName("chkSubFolders");
   chkSubFolders->setChecked(true);
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName("ComboBox1");
   ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   ComboBox1->setMinimumContentsLength(18);
-  btnOK = new QPushButton("OK", this);
+  btnOK = new QPushButton(tr("OK"), this);
   btnOK->setObjectName("btnOK");
   btnOK->setDefault(true);
-  btnCancel = new QPushButton("Cancel", this);
+  btnCancel = new QPushButton(tr("Cancel"), this);
   btnCancel->setObjectName("btnCancel");
 
   auto* options = new QHBoxLayout;
@@ -70,7 +70,7 @@ Tdlg_addDirForm::~Tdlg_addDirForm() = default;
 
 void Tdlg_addDirForm::FillMasks(std::string_view maskText) {
   ComboBox1->clear();
-  ComboBox1->addItem(kAllCompatibleFiles);
+  ComboBox1->addItem(tr(kAllCompatibleFiles));
   while (!maskText.empty()) {
     const size_t end = maskText.find(';');
     const std::string_view mask = maskText.substr(0, end);
@@ -93,7 +93,7 @@ void Tdlg_addDirForm::Search() {
   const std::string folder = tree_->SelectedFolder();
   if (!folder.empty()) {
     std::vector<std::string> masks;
-    if (ComboBox1->currentIndex() == 0 && ComboBox1->currentText() == kAllCompatibleFiles) {
+    if (ComboBox1->currentIndex() == 0 && ComboBox1->currentText() == tr(kAllCompatibleFiles)) {
       for (int i = 1; i < ComboBox1->count(); ++i) masks.push_back(ComboBox1->itemText(i).toStdString());
     } else if (ComboBox1->currentIndex() >= 0) {
       masks.push_back(ComboBox1->currentText().toStdString());

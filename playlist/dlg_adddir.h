@@ -24,8 +24,9 @@ namespace vrl {
 
 class TFolderTree;
 
-// The first entry of ComboBox1, which searches every other entry.
-inline constexpr const char* kAllCompatibleFiles = "All compatible Files";
+// The first entry of ComboBox1, which searches every other entry (shown
+// translated).
+inline constexpr const char* kAllCompatibleFiles = QT_TRANSLATE_NOOP("vrl::Tdlg_addDirForm", "All compatible Files");
 
 // The mask text: "*.mp1;*.mp2;*.mp3;*.wav;*.ogg;" and "*." + extension + ";"
 // for each add-on list extension, in list order and in the case written.

@@ -116,10 +116,10 @@ std::string TFolderTree::SelectedFolder() const {
 
 Tdlg_addFilesForm::Tdlg_addFilesForm(QWidget* parent) : QDialog(parent) {
   setObjectName("dlg_addFilesForm");
-  setWindowTitle("Add files to playlist...");
+  setWindowTitle(tr("Add files to playlist..."));
   setSizeGripEnabled(true);
 
-  auto* pathGroup = new QGroupBox("Pfad wählen...", this);
+  auto* pathGroup = new QGroupBox(tr("Choose a folder..."), this);
   dirview = new QTreeView(pathGroup);
   dirview->setObjectName("dirview");
   tree_ = std::make_unique<TFolderTree>(dirview);
@@ -127,13 +127,13 @@ Tdlg_addFilesForm::Tdlg_addFilesForm(QWidget* parent) : QDialog(parent) {
   auto* pathLayout = new QVBoxLayout(pathGroup);
   pathLayout->addWidget(dirview);
 
-  auto* searchGroup = new QGroupBox("Nach Dateien suchen...", this);
-  auto* searchLabel = new QLabel("Suche nach...", searchGroup);
+  auto* searchGroup = new QGroupBox(tr("Search for files..."), this);
+  auto* searchLabel = new QLabel(tr("Search for..."), searchGroup);
   edtSearch = new QLineEdit(searchGroup);
   edtSearch->setObjectName("edtSearch");
-  chkSubDirs = new QCheckBox("Inkl. Unterverzeichnisse", searchGroup);
+  chkSubDirs = new QCheckBox(tr("Incl. subfolders"), searchGroup);
   chkSubDirs->setObjectName("chkSubDirs");
-  btnSearch = new QPushButton("Suche starten...", searchGroup);
+  btnSearch = new QPushButton(tr("Start search..."), searchGroup);
   btnSearch->setObjectName("btnSearch");
   auto* searchLayout = new QVBoxLayout(searchGroup);
   searchLayout->addWidget(searchLabel);
@@ -147,15 +147,15 @@ Tdlg_addFilesForm::Tdlg_addFilesForm(QWidget* parent) : QDialog(parent) {
 
   // Source pane.
   auto* sourcePane = new QWidget(this);
-  auto* sourceLabel = new QLabel("Dateien im Verzeichnis bzw. Suchergebnisse...", sourcePane);
+  auto* sourceLabel = new QLabel(tr("Files in the folder or search results..."), sourcePane);
   lstSource = new QListWidget(sourcePane);
   lstSource->setObjectName("lstSource");
   lstSource->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lblSourceCount = new QLabel("0", sourcePane);
   lblSourceCount->setObjectName("lblSourceCount");
-  btnAddAll = new QPushButton("Alle hinzufügen", sourcePane);
+  btnAddAll = new QPushButton(tr("Add all"), sourcePane);
   btnAddAll->setObjectName("btnAddAll");
-  btnAdd = new QPushButton("Hinzufügen", sourcePane);
+  btnAdd = new QPushButton(tr("Add"), sourcePane);
   btnAdd->setObjectName("btnAdd");
   auto* sourceButtons = new QHBoxLayout;
   sourceButtons->addWidget(lblSourceCount);
@@ -170,15 +170,15 @@ Tdlg_addFilesForm::Tdlg_addFilesForm(QWidget* parent) : QDialog(parent) {
 
   // Destination pane.
   auto* destPane = new QWidget(this);
-  auto* destLabel = new QLabel("Ausgewählte Dateien...", destPane);
+  auto* destLabel = new QLabel(tr("Chosen files..."), destPane);
   lstDest = new QListWidget(destPane);
   lstDest->setObjectName("lstDest");
   lstDest->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lblDestCount = new QLabel("0", destPane);
   lblDestCount->setObjectName("lblDestCount");
-  btnRemoveAll = new QPushButton("Alle entfernen", destPane);
+  btnRemoveAll = new QPushButton(tr("Remove all"), destPane);
   btnRemoveAll->setObjectName("btnRemoveAll");
-  btnRemove = new QPushButton("Entfernen", destPane);
+  btnRemove = new QPushButton(tr("Remove"), destPane);
   btnRemove->setObjectName("btnRemove");
   auto* destButtons = new QHBoxLayout;
   destButtons->addWidget(lblDestCount);
@@ -201,13 +201,13 @@ Tdlg_addFilesForm::Tdlg_addFilesForm(QWidget* parent) : QDialog(parent) {
   top->addLayout(left, 2);
   top->addWidget(splitter, 3);
 
-  btnBack = new QPushButton("Zurück zur Verzeichnisansicht", this);
+  btnBack = new QPushButton(tr("Back to the folder view"), this);
   btnBack->setObjectName("btnBack");
   btnBack->hide();
-  btnLoad = new QPushButton("Ausgewählte Dateien laden", this);
+  btnLoad = new QPushButton(tr("Load chosen files"), this);
   btnLoad->setObjectName("btnLoad");
   btnLoad->setDefault(true);
-  btnCancel = new QPushButton("Abbrechen", this);
+  btnCancel = new QPushButton(tr("Cancel"), this);
   btnCancel->setObjectName("btnCancel");
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(btnBack);
@@ -363,7 +363,7 @@ void Tdlg_addFilesForm::RemoveAll() {
 }
 
 void Tdlg_addFilesForm::reject() {
-  // The close box keeps the chosen files; "Abbrechen" and Escape drop them.
+  // The close box keeps the chosen files; "Cancel" and Escape drop them.
   if (!closingByBox_) chosenPaths_.clear();
   QDialog::reject();
 }

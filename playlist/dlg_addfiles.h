@@ -86,8 +86,8 @@ class Tdlg_addFilesForm : public QDialog {
   void SetPrevDirectory(std::string folder) { prevDirectory_ = std::move(folder); }
   const std::string& PrevDirectory() const { return prevDirectory_; }
 
-  // The result, parallel to the rows of lstDest. Emptied by "Abbrechen";
-  // kept by "Ausgewählte Dateien laden" and the close box.
+  // The result, parallel to the rows of lstDest. Emptied by "Cancel";
+  // kept by "Load chosen files" and the close box.
   const std::vector<std::string>& ChosenPaths() const { return chosenPaths_; }
   // Full paths of the source rows after a search; empty while a folder is
   // listed.
@@ -97,11 +97,11 @@ class Tdlg_addFilesForm : public QDialog {
 
   // The actions behind the buttons, callable directly.
   void ListFolder();     // the tree's folder, without filter
-  void StartSearch();    // "Suche starten..."
-  void AddSelected();    // "Hinzufügen"
-  void AddAll();         // "Alle hinzufügen"
-  void RemoveSelected(); // "Entfernen"
-  void RemoveAll();      // "Alle entfernen"
+  void StartSearch();    // "Start search..."
+  void AddSelected();    // "Add"
+  void AddAll();         // "Add all"
+  void RemoveSelected(); // "Remove"
+  void RemoveAll();      // "Remove all"
 
   // Controls (designed names as object names).
   QTreeView* dirview;

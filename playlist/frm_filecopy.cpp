@@ -67,7 +67,7 @@ bool CopyFileInto(const std::string& source, const std::string& folder,
 
 Tfrm_filecopy::Tfrm_filecopy(QWidget* parent) : QDialog(parent) {
   setObjectName("frm_filecopy");
-  setWindowTitle("Tools - Filecopy 1.0");
+  setWindowTitle(tr("Tools - Filecopy 1.0"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
   auto* header = new QWidget(this);
@@ -77,7 +77,7 @@ Tfrm_filecopy::Tfrm_filecopy(QWidget* parent) : QDialog(parent) {
   white.setColor(QPalette::Window, Qt::white);
   white.setColor(QPalette::WindowText, Qt::black);
   header->setPalette(white);
-  auto* title = new QLabel("Filecopy", header);
+  auto* title = new QLabel(tr("Filecopy"), header);
   title->setObjectName("lbl_title");
   QFont titleFont = title->font();
   titleFont.setBold(true);
@@ -87,8 +87,8 @@ Tfrm_filecopy::Tfrm_filecopy(QWidget* parent) : QDialog(parent) {
   red.setColor(QPalette::WindowText, Qt::red);
   title->setPalette(red);
   auto* text = new QLabel(
-      "Hiermit werden sämtliche Dateien aus der Playlist in das gewünschte Verzeichnis kopiert. "
-      "Diese Funktion ist beispielsweise für Mp3-Player interessant.",
+      tr("Copies every file of the playlist into the chosen folder. "
+         "This is useful for filling an MP3 player, for example."),
       header);
   text->setObjectName("lbl_text");
   text->setWordWrap(true);
@@ -96,11 +96,11 @@ Tfrm_filecopy::Tfrm_filecopy(QWidget* parent) : QDialog(parent) {
   headerLayout->addWidget(title);
   headerLayout->addWidget(text);
 
-  auto* group = new QGroupBox("Bitte das Zielverzeichnis auswählen...", this);
+  auto* group = new QGroupBox(tr("Please choose the target folder..."), this);
   shell_dir = new QTreeView(group);
   shell_dir->setObjectName("shell_dir");
   tree_ = std::make_unique<TFolderTree>(shell_dir);
-  auto* chosen = new QLabel("Gewähltes Verzeichnis:", group);
+  auto* chosen = new QLabel(tr("Chosen folder:"), group);
   lblPath = new QLabel("...", group);
   lblPath->setObjectName("lblPath");
   lblPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -114,9 +114,9 @@ Tfrm_filecopy::Tfrm_filecopy(QWidget* parent) : QDialog(parent) {
   lblResult->setWordWrap(true);
   groupLayout->addWidget(lblResult);
 
-  btnCopy = new QPushButton("Dateien kopieren", this);
+  btnCopy = new QPushButton(tr("Copy files"), this);
   btnCopy->setObjectName("btnCopy");
-  btnClose = new QPushButton("Schließen", this);
+  btnClose = new QPushButton(tr("Close"), this);
   btnClose->setObjectName("btnClose");
   auto* buttons = new QWidget(this);
   auto* buttonLayout = new QHBoxLayout(buttons);

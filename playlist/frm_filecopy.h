@@ -50,14 +50,14 @@ class Tfrm_filecopy : public QDialog {
   ~Tfrm_filecopy() override;
 
   // The file names of the active playlist's rows, in row order. Without a
-  // call there is no active playlist and "Dateien kopieren" does nothing.
+  // call there is no active playlist and "Copy files" does nothing.
   void SetPlaylistFiles(std::vector<std::string> fileNames);
 
   // Selects folder in the tree (and shows it in the path label); false
   // when it does not exist.
   bool SelectFolder(const std::string& folder);
 
-  // What "Dateien kopieren" does. Returns the number of files copied.
+  // What "Copy files" does. Returns the number of files copied.
   int CopyFiles();
 
   QTreeView* shell_dir;

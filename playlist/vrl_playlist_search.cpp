@@ -6,7 +6,7 @@ namespace vrl {
 
 TPlaylistSearchField::TPlaylistSearchField(QWidget* parent) : QLineEdit(parent) {
   setObjectName(QStringLiteral("playlistSearch"));
-  setPlaceholderText(QStringLiteral("Search"));
+  setPlaceholderText(tr("Search"));
   setClearButtonEnabled(true);
   connect(this, &QLineEdit::textChanged, this, &TPlaylistSearchField::queryChanged);
 }

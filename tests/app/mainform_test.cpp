@@ -721,15 +721,15 @@ TEST_F(TransportTest, TimesVolumeAndSeeking) {
   w.DisplaytimerTimer();
   EXPECT_EQ(w.SeekBar()->maximum(), 3);
   EXPECT_EQ(w.SeekBar()->value(), 1);
-  EXPECT_EQ(w.StatusText(0), QString::fromUtf8("  Länge: 00:00:04   Position: 00:00:01"));
-  EXPECT_TRUE(w.TrayHint().endsWith(QString::fromUtf8("\r\nLänge: 00:00:04   Position: 00:00:01")));
+  EXPECT_EQ(w.StatusText(0), QString("  Length: 00:00:04   Position: 00:00:01"));
+  EXPECT_TRUE(w.TrayHint().endsWith(QString("\r\nLength: 00:00:04   Position: 00:00:01")));
 
   // The keyboard moves the bar and the display, not the playback.
   w.SeekBar()->setFocus();
   QTest::keyClick(w.SeekBar(), Qt::Key_Right);
   EXPECT_EQ(w.SeekBar()->value(), 2);
   EXPECT_LT(w.Engine().GetPosition(), 1500);
-  EXPECT_EQ(w.StatusText(0), QString::fromUtf8("  Länge: 00:00:04   Position: 00:00:02"));
+  EXPECT_EQ(w.StatusText(0), QString("  Length: 00:00:04   Position: 00:00:02"));
   w.SeekWithMouse(3);
   EXPECT_GE(w.Engine().GetPosition(), 2900);
   EXPECT_FALSE(w.Seeking());

@@ -1,6 +1,8 @@
 // The settings dialog on the offscreen platform: its pages and captions, what
-// OK, the close button and Escape do to the settings, the transparency
-// controls and the add-on list page over a real list file.
+// OK, the close button and Escape do to the settings, the language box, the
+// transparency controls and the add-on list page over a real list file. The
+// dialog is shown with its German texts, from the translation the build
+// compiled, except where a test says otherwise.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 
 #include "app/dlg_settings.h"
 #include "audio/plugin_manager.h"
+#include "tests/support/german_texts.h"
 #include "tests/support/temp_dir.h"
 
 namespace vrl {
@@ -30,6 +33,9 @@ const char kList[] =
     "dec_wv.so:wv?WavPack\n";
 
 struct DialogFixture : ::testing::Test {
+  void SetUp() override { ASSERT_TRUE(german.Loaded()) << "bin/translations/vorlamp_de.qm is missing"; }
+
+  test::TGermanTexts german;
   test::TempDir dir;
   std::string list = dir.Write("dec_config.txt", kList);
   Tsettings settings;
@@ -82,17 +88,17 @@ TEST_F(DialogFixture, PagesGroupsAndCaptions) {
   for (QCheckBox* c : dlg->PageControl->widget(4)->findChildren<QCheckBox*>()) checks << c->text();
   EXPECT_EQ(checks, (QStringList{QString::fromUtf8("Hinzufügen von Verzeichnissen ermöglichen"),
                                  "Unterverzeichnisse miteinbeziehen",
-                                 QString::fromUtf8("Für jedes Verzeichniss einen eigenen Tab anlegen"),
-                                 QString::fromUtf8("Hinzufüge von Dateien ermöglichen"),
+                                 QString::fromUtf8("Für jedes Verzeichnis einen eigenen Tab anlegen"),
+                                 QString::fromUtf8("Hinzufügen von Dateien ermöglichen"),
                                  QString::fromUtf8("Für jedes Hinzufügen einen neuen Tab anlegen")}));
   EXPECT_EQ(dlg->CheckBox6->text(), QString::fromUtf8("Transparenz für das Hauptfenster aktivieren"));
   EXPECT_EQ(dlg->CheckBox7->text(), "Tab-Panel anzeigen");
   EXPECT_EQ(dlg->Button1->text(), "OK");
   EXPECT_EQ(dlg->Button2->text(), QString::fromUtf8("Configdatei öffnen"));
   EXPECT_EQ(dlg->Button3->text(), "Aktualisieren");
-  EXPECT_EQ(dlg->ComboBox1->count(), 0);
-  EXPECT_EQ(dlg->ComboBox2->itemText(0), "Gapless playback");
-  EXPECT_EQ(dlg->ComboBox2->itemText(1), "Crossfading");
+  EXPECT_EQ(dlg->ComboBox1->count(), 3);
+  EXPECT_EQ(dlg->ComboBox2->itemText(0), QString::fromUtf8("Lückenlose Wiedergabe"));
+  EXPECT_EQ(dlg->ComboBox2->itemText(1), QString::fromUtf8("Überblendung"));
   EXPECT_EQ(dlg->bar_transparency->minimum(), 30);
   EXPECT_EQ(dlg->bar_transparency->maximum(), 255);
   EXPECT_EQ(dlg->TrackBar1->minimum(), 100);
@@ -101,7 +107,7 @@ TEST_F(DialogFixture, PagesGroupsAndCaptions) {
   const QHeaderView* header = dlg->lst_plugin->horizontalHeader();
   EXPECT_EQ(dlg->lst_plugin->horizontalHeaderItem(0)->text(), "Endung");
   EXPECT_EQ(dlg->lst_plugin->horizontalHeaderItem(1)->text(), "PlugIn");
-  EXPECT_EQ(dlg->lst_plugin->horizontalHeaderItem(2)->text(), "Description");
+  EXPECT_EQ(dlg->lst_plugin->horizontalHeaderItem(2)->text(), "Beschreibung");
   EXPECT_EQ(header->sectionSize(0), 60);
   EXPECT_EQ(header->sectionSize(1), 80);
 
@@ -167,6 +173,57 @@ TEST_F(DialogFixture, OkWritesEscapeDoesNot) {
   }
 }
 
+// The language box: each language by its own name, the stored choice shown,
+// the choice written by OK alone.
+TEST_F(DialogFixture, LanguageBox) {
+  const struct {
+    const char* stored;
+    int shown;
+    int chosen;
+    const char* written;
+  } cases[] = {
+      {"", 0, 2, "de"},
+      {"de", 2, 1, "en"},
+      {"en", 1, 0, ""},
+      {"fr", 0, 0, ""},  // a value the box does not offer shows as the system's
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    settings.Language = c.stored;
+    auto dlg = Open();
+    EXPECT_TRUE(dlg->ComboBox1->isEnabled());
+    EXPECT_EQ(dlg->ComboBox1->itemText(0), "System");
+    EXPECT_EQ(dlg->ComboBox1->itemText(1), "English");
+    EXPECT_EQ(dlg->ComboBox1->itemText(2), "Deutsch");
+    EXPECT_EQ(dlg->ComboBox1->currentIndex(), c.shown);
+    dlg->ComboBox1->setCurrentIndex(c.chosen);
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    EXPECT_EQ(settings.Language, c.stored);
+    dlg = Open();
+    dlg->ComboBox1->setCurrentIndex(c.chosen);
+    dlg->Button1->click();
+    EXPECT_EQ(settings.Language, c.written);
+  }
+}
+
+// Without the translation the same dialog speaks English.
+TEST(SettingsDialogEnglish, Texts) {
+  Tsettings settings;
+  settings.TransparValue = 128;
+  Tdlg_settingsForm dlg(settings, "/nonexistent/dec_config.txt");
+  dlg.OpenUrl = [](const QUrl&) { return true; };
+  dlg.show();
+  QStringList pages;
+  for (int i = 0; i < dlg.PageControl->count(); ++i) pages << dlg.PageControl->tabText(i);
+  EXPECT_EQ(pages, (QStringList{"General", "Audio", "Plug-ins", "Playlists", "Drag && Drop", "Interface"}));
+  EXPECT_EQ(dlg.lbl_transp1->text(), "Visibility: 128");
+  dlg.TrackBar1->setValue(4500);
+  EXPECT_EQ(dlg.Label5->text(), "Overlap (in ms): 4500");
+  EXPECT_EQ(dlg.Button2->text(), "Open config file");
+  EXPECT_EQ(dlg.CheckBox4->text(), "Allow adding files");
+  EXPECT_EQ(dlg.ComboBox1->itemText(0), "System");
+}
+
 TEST_F(DialogFixture, TransparencyControls) {
   {  // Check the box, move the bar to 30, OK.
     auto dlg = Open();
@@ -204,7 +261,7 @@ TEST_F(DialogFixture, TransparencyControls) {
 TEST_F(DialogFixture, TransitionChoice) {
   auto dlg = Open();
   dlg->SetTransition({true, 50});  // cut to the bar's range
-  EXPECT_EQ(dlg->ComboBox2->currentText(), "Crossfading");
+  EXPECT_EQ(dlg->ComboBox2->currentText(), QString::fromUtf8("Überblendung"));
   EXPECT_EQ(dlg->TrackBar1->value(), 100);
   dlg->TrackBar1->setValue(4500);
   EXPECT_EQ(dlg->Label5->text(), QString::fromUtf8("Bereich der Überschneidung (in ms): 4500"));
@@ -219,7 +276,7 @@ TEST_F(DialogFixture, AddOnListShownRefreshedAndOpened) {
   EXPECT_EQ(Rows(dlg->lst_plugin),
             (QStringList{"flac|dec_flac.so|Free Lossless Audio Codec", "wv|dec_wv.so|WavPack"}));
 
-  // The file changes after "Configdatei öffnen"; only "Aktualisieren" reads it again.
+  // The file changes after "Open config file"; only "Refresh" reads it again.
   dlg->Button2->click();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(list)));

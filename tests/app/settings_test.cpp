@@ -302,6 +302,7 @@ const char* const kDefaultFile =
     "[Interface]\n"
     "Transparency=0\n"
     "TransparValue=255\n"
+    "Language=\n"
     "[Visualisierung]\n"
     "VisEnabled=1\n"
     "[PlaylistInhalt]\n"
@@ -356,7 +357,7 @@ TEST(Settings, EveryKeyReachesItsField) {
       "[Formular]\nMainWidth=800\nMainHeight=600\nMainPosX=10\nMainPosY=-20\n"
       "[Playlist]\nPlaylistCount=4\n"
       "[Dialog-Add Files]\nAllowMoreThanOne=0\nRemSelected=0\nPrevDirectory=/home/u/Musik\n"
-      "[Interface]\nTransparency=1\nTransparValue=128\n"
+      "[Interface]\nTransparency=1\nTransparValue=128\nLanguage=de\n"
       "[Visualisierung]\nVisEnabled=0\n"
       "[PlaylistInhalt]\nLoadPrevious=0\n"
       "[Formatierung]\nPFormatString=%t\nPFormatInfo=Info %b\nPDetailView=0\n"
@@ -380,6 +381,7 @@ TEST(Settings, EveryKeyReachesItsField) {
   EXPECT_EQ(s.PrevDirectory, "/home/u/Musik");
   EXPECT_TRUE(s.Transparency);
   EXPECT_EQ(s.TransparValue, 128);
+  EXPECT_EQ(s.Language, "de");
   EXPECT_FALSE(s.VisEnabled);
   EXPECT_FALSE(s.LoadPrevious);
   EXPECT_EQ(s.PFormatString, "%t");

@@ -178,9 +178,10 @@ class PlayerEndToEnd(unittest.TestCase):
         self.assertLess(worst, 1e-4)
 
         ini = open(self.file("vorlamp.ini"), encoding="utf-8").read()
-        for key in ("MainWidth=", "Playmode=0", "PlaylistCount=1", "SelectedTabIndex=0", "LoadPrevious=1"):
+        for key in ("MainWidth=", "Playmode=0", "PlaylistCount=1", "SelectedTabIndex=0", "LoadPrevious=1",
+                    "Language=\n"):
             self.assertIn(key, ini)
-        self.assertEqual(ini.count("="), 30)
+        self.assertEqual(ini.count("="), 31)
         tabset = open(self.file("tabset.xml"), encoding="utf-8").read()
         self.assertIn('name="Playlist01"', tabset)
         self.assertLess(tabset.index(self.a), tabset.index(self.b))

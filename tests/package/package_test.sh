@@ -25,6 +25,10 @@ for f in lib/vorlamp/vorlamp-info lib/vorlamp/vorlamp-render lib/vorlamp/per-use
 done
 programs=(vorlamp-info vorlamp-render)
 [[ -f "$build/bin/vorlamp" ]] && programs+=(vorlamp)
+# The player looks for its translations beside its real file.
+if [[ -f "$build/bin/vorlamp" && ! -s "$root/usr/lib/vorlamp/translations/vorlamp_de.qm" ]]; then
+  fail "missing lib/vorlamp/translations/vorlamp_de.qm"
+fi
 for p in "${programs[@]}"; do
   link="$root/usr/bin/$p"
   [[ -L "$link" ]] || { fail "bin/$p is not a symbolic link"; continue; }

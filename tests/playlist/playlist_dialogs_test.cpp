@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "playlist/dlg_adddir.h"
 #include "playlist/dlg_addfiles.h"
 #include "playlist/frm_filecopy.h"
+#include "tests/support/german_texts.h"
 #include "tests/support/temp_dir.h"
 
 namespace vrl {
@@ -96,18 +99,54 @@ class AddFilesDialog : public testing::Test {
   Tdlg_addFilesForm dialog_;
 };
 
-TEST(AddFilesDialogTexts, CaptionsAndLayout) {
+// The dialogs' texts in each language: English as in the code, German from
+// the translation the build compiled.
+struct TDialogTexts {
+  bool german;
+  const char* title;
+  std::vector<const char*> texts;
+};
+
+void PrintTo(const TDialogTexts& c, std::ostream* os) { *os << (c.german ? "German" : "English"); }
+
+// Installs the German texts for a case that asks for them.
+struct TLanguageScope {
+  explicit TLanguageScope(bool german) {
+    if (german) {
+      texts.emplace();
+      EXPECT_TRUE(texts->Loaded()) << "bin/translations/vorlamp_de.qm is missing";
+    }
+  }
+  std::optional<test::TGermanTexts> texts;
+};
+
+class AddFilesDialogTexts : public testing::TestWithParam<TDialogTexts> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, AddFilesDialogTexts,
+    testing::Values(TDialogTexts{false,
+                                 "Add files to playlist...",
+                                 {"Choose a folder...", "Search for files...", "Search for...", "Incl. subfolders",
+                                  "Start search...", "Files in the folder or search results...", "Add all", "Add",
+                                  "Chosen files...", "Remove all", "Remove", "Load chosen files", "Cancel",
+                                  "Back to the folder view"}},
+                    TDialogTexts{true,
+                                 "Dateien zur Playlist hinzufügen...",
+                                 {"Pfad wählen...", "Nach Dateien suchen...", "Suche nach...",
+                                  "Inkl. Unterverzeichnisse", "Suche starten...",
+                                  "Dateien im Verzeichnis bzw. Suchergebnisse...", "Alle hinzufügen", "Hinzufügen",
+                                  "Ausgewählte Dateien...", "Alle entfernen", "Entfernen",
+                                  "Ausgewählte Dateien laden", "Abbrechen", "Zurück zur Verzeichnisansicht"}}));
+
+TEST_P(AddFilesDialogTexts, CaptionsAndLayout) {
+  TLanguageScope language(GetParam().german);
   Tdlg_addFilesForm dialog;
-  EXPECT_EQ(dialog.windowTitle(), "Add files to playlist...");
-  for (const char* text : {"Pfad wählen...", "Nach Dateien suchen...", "Suche nach...", "Inkl. Unterverzeichnisse",
-                           "Suche starten...", "Dateien im Verzeichnis bzw. Suchergebnisse...", "Alle hinzufügen",
-                           "Hinzufügen", "Ausgewählte Dateien...", "Alle entfernen", "Entfernen",
-                           "Ausgewählte Dateien laden", "Abbrechen", "Zurück zur Verzeichnisansicht"})
-    EXPECT_TRUE(HasText(&dialog, QString::fromUtf8(text))) << text;
+  EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(GetParam().title));
+  for (const char* text : GetParam().texts) EXPECT_TRUE(HasText(&dialog, QString::fromUtf8(text))) << text;
   EXPECT_FALSE(dialog.chkSubDirs->isChecked());
   EXPECT_EQ(dialog.lstSource->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(dialog.lstDest->selectionMode(), QAbstractItemView::ExtendedSelection);
-  ExpectNothingClipped(&dialog, "dlg_addfiles");
+  ExpectNothingClipped(&dialog, GetParam().german ? "dlg_addfiles_de" : "dlg_addfiles");
   EXPECT_FALSE(dialog.btnBack->isVisible());
 }
 
@@ -263,19 +302,45 @@ TEST(SearchFilesTest, MasksCompareWithoutCase) {
   for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
 }
 
-TEST(AddDirDialogTest, CaptionsAndMasks) {
+class AddDirDialogTexts : public testing::TestWithParam<TDialogTexts> {};
+
+// The first text is the combo box's first entry.
+INSTANTIATE_TEST_SUITE_P(Languages, AddDirDialogTexts,
+                         testing::Values(TDialogTexts{false,
+                                                      "Add directory...",
+                                                      {"All compatible Files", "Path", "Include subfolders", "OK",
+                                                       "Cancel"}},
+                                         TDialogTexts{true,
+                                                      "Verzeichnis hinzufügen...",
+                                                      {"Alle kompatiblen Dateien", "Pfad",
+                                                       "Unterverzeichnisse einbeziehen", "OK", "Abbrechen"}}));
+
+TEST_P(AddDirDialogTexts, CaptionsMasksAndTheSearchOfAll) {
+  TLanguageScope language(GetParam().german);
   Tdlg_addDirForm dialog;
-  EXPECT_EQ(dialog.windowTitle(), "Add directory...");
-  for (const char* text : {"Path", "Include subfolders", "OK", "Cancel"}) EXPECT_TRUE(HasText(&dialog, text)) << text;
+  EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(GetParam().title));
+  for (size_t i = 1; i < GetParam().texts.size(); ++i)
+    EXPECT_TRUE(HasText(&dialog, QString::fromUtf8(GetParam().texts[i]))) << GetParam().texts[i];
   EXPECT_TRUE(dialog.chkSubFolders->isChecked());
 
   dialog.FillMasks(AddDirMaskText({"flac", "mp3", "MP3", "Flac", "flac"}));
   QStringList items;
   for (int i = 0; i < dialog.ComboBox1->count(); ++i) items << dialog.ComboBox1->itemText(i);
-  EXPECT_EQ(items, QStringList({"All compatible Files", "*.mp1", "*.mp2", "*.mp3", "*.wav", "*.ogg", "*.flac",
-                                "*.MP3", "*.Flac"}));
+  EXPECT_EQ(items, QStringList({QString::fromUtf8(GetParam().texts[0]), "*.mp1", "*.mp2", "*.mp3", "*.wav", "*.ogg",
+                                "*.flac", "*.MP3", "*.Flac"}));
   EXPECT_EQ(dialog.ComboBox1->currentIndex(), 0);
-  ExpectNothingClipped(&dialog, "dlg_adddir");
+  ExpectNothingClipped(&dialog, GetParam().german ? "dlg_adddir_de" : "dlg_adddir");
+
+  // The first entry searches every mask in either language.
+  test::TempDir dir;
+  const std::string x = dir.Write("x.ogg", "x"), y = dir.Write("y.mp3", "y");
+  dialog.FillMasks(AddDirMaskText({}));
+  dialog.hide();
+  dialog.SetPrevDirectory(dir.Path());
+  dialog.show();
+  QApplication::processEvents();
+  QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+  EXPECT_EQ(dialog.FoundFiles(), (Paths{y, x}));  // by mask: *.mp3 before *.ogg
 }
 
 TEST(AddDirDialogTest, FindsFilesGroupedByMaskThenFolder) {
@@ -365,17 +430,38 @@ class FileCopy : public testing::Test {
   Tfrm_filecopy window_;
 };
 
-TEST_F(FileCopy, TextsTreeAndPathLabel) {
-  EXPECT_EQ(window_.windowTitle(), "Tools - Filecopy 1.0");
-  for (const char* text :
-       {"Filecopy",
-        "Hiermit werden sämtliche Dateien aus der Playlist in das gewünschte Verzeichnis kopiert. Diese Funktion ist "
-        "beispielsweise für Mp3-Player interessant.",
-        "Bitte das Zielverzeichnis auswählen...", "Gewähltes Verzeichnis:", "Dateien kopieren", "Schließen"})
-    EXPECT_TRUE(HasText(&window_, QString::fromUtf8(text))) << text;
+class FileCopyTexts : public testing::TestWithParam<TDialogTexts> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, FileCopyTexts,
+    testing::Values(
+        TDialogTexts{false,
+                     "Tools - Filecopy 1.0",
+                     {"Filecopy",
+                      "Copies every file of the playlist into the chosen folder. This is useful for filling an MP3 "
+                      "player, for example.",
+                      "Please choose the target folder...", "Chosen folder:", "Copy files", "Close"}},
+        TDialogTexts{true,
+                     "Werkzeuge - Dateikopie 1.0",
+                     {"Dateikopie",
+                      "Hiermit werden sämtliche Dateien aus der Playlist in das gewünschte Verzeichnis kopiert. Diese "
+                      "Funktion ist beispielsweise für Mp3-Player interessant.",
+                      "Bitte das Zielverzeichnis auswählen...", "Gewähltes Verzeichnis:", "Dateien kopieren",
+                      "Schließen"}}));
+
+TEST_P(FileCopyTexts, CaptionsAndLayout) {
+  TLanguageScope language(GetParam().german);
+  Tfrm_filecopy window;
+  EXPECT_EQ(window.windowTitle(), QString::fromUtf8(GetParam().title));
+  for (const char* text : GetParam().texts) EXPECT_TRUE(HasText(&window, QString::fromUtf8(text))) << text;
+  ExpectNothingClipped(&window, GetParam().german ? "frm_filecopy_de" : "frm_filecopy");
+}
+
+TEST_F(FileCopy, TreeAndPathLabel) {
+  window_.show();
+  QApplication::processEvents();
   // The tool opens at the music folder, so the label names it from the start.
   EXPECT_EQ(window_.lblPath->text().toStdString(), DefaultMusicFolder() + "/");
-  ExpectNothingClipped(&window_, "frm_filecopy");
   EXPECT_FALSE(window_.prg_copy->isVisible());
   EXPECT_TRUE(window_.btnCopy->isVisible());
   ASSERT_TRUE(window_.SelectFolder(target_.Path()));
