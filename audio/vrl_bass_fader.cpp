@@ -17,6 +17,7 @@ namespace vrl {
 namespace {
 
 constexpr uint32_t kOutputRate = 44100;
+constexpr int64_t kBytesPerFrame = 8;  // the library's stereo float frames
 
 // Seconds (single precision, as the engine computes them) to whole ms; 0 for
 // an error or anything not above 0, and never past the 32-bit range.
@@ -231,18 +232,33 @@ bool Tbassfader::SetTransition(int32_t overlapMs, bool autoAdvance, bool fade) {
 
 // ---- transitions ----
 
-void Tbassfader::ArmSync(uint32_t stream) {
+void Tbassfader::ArmSync(uint32_t stream, uint32_t next) {
   if (SyncArmed_) library_->ChannelRemoveSync(stream, SyncHandle_);
-  SyncHandle_ = SetTransitionSync(stream);
+  SyncHandle_ = SetTransitionSync(stream, next);
   SyncArmed_ = true;
 }
 
-uint32_t Tbassfader::SetTransitionSync(uint32_t stream) {
-  if (OverlapMs_ > 100) {
-    const float length = static_cast<float>(library_->ChannelBytes2Seconds(stream, library_->ChannelGetLength(stream)));
-    const float at = length - static_cast<float>(OverlapMs_) / 1000.0f;
-    return library_->ChannelSetSync(stream, TSyncType::Position, library_->ChannelSeconds2Bytes(stream, at),
-                                    &Tbassfader::SyncProc, this);
+// In whole frames: seconds in single precision would miss the point by
+// several frames on a track of an hour.
+int64_t Tbassfader::FadeFrames(uint32_t stream, uint32_t next) const {
+  int64_t frames = static_cast<int64_t>(std::max(OverlapMs_, 0)) * library_->Rate() / 1000;
+  // A track shorter than the overlap fades in and out over half its length
+  // each, so that its fade-out starts where its fade-in ends.
+  const int64_t overlap = frames;
+  for (const uint32_t s : {stream, next}) {
+    const int64_t length = s != 0 ? library_->ChannelGetLength(s) / kBytesPerFrame : 0;
+    if (length > 0 && length < overlap) frames = std::min(frames, length / 2);
+  }
+  return frames;
+}
+
+uint32_t Tbassfader::SetTransitionSync(uint32_t stream, uint32_t next) {
+  const int64_t length = library_->ChannelGetLength(stream);
+  if (OverlapMs_ > 100 && length > 0) {
+    // A point already passed (a shorter fade chosen late) fires at once
+    // rather than never.
+    const int64_t at = std::max(length - FadeFrames(stream, next) * kBytesPerFrame, library_->ChannelGetPosition(stream));
+    return library_->ChannelSetSync(stream, TSyncType::Position, at, &Tbassfader::SyncProc, this);
   }
   return library_->ChannelSetSync(stream, TSyncType::End, 0, &Tbassfader::SyncProc, this);
 }
@@ -341,11 +357,15 @@ void Tbassfader::AttachChain() {
   const uint32_t active = ActiveStream();
   if (prepared_.chainedOn != 0) library_->RemoveSyncChain(prepared_.chainedOn, prepared_.chainSync);
   prepared_.chainedOn = prepared_.chainSync = 0;
+  // The crossfade point depends on the next track too (a short one shortens
+  // the fade); the gapless end sync does not.
+  if (OverlapMs_ > 100) ArmSync(active, prepared_.stream);
   TChainStart chain;
   chain.next = prepared_.stream;
   chain.targetVolume = Level();
   chain.slideMs = FadeOnChange_ ? static_cast<uint32_t>(std::max(OverlapMs_, 0)) : 0;
-  chain.startVolume = chain.slideMs > 0 ? 0.0f : Level();
+  chain.slideFrames = FadeOnChange_ && OverlapMs_ > 0 ? FadeFrames(active, prepared_.stream) : 0;
+  chain.startVolume = chain.slideFrames > 0 ? 0.0f : Level();
   chain.fadeOutSource = FadeOnChange_;
   if (library_->SetSyncChain(active, SyncHandle_, chain)) {
     prepared_.chainedOn = active;

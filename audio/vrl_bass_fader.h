@@ -175,8 +175,11 @@ class Tbassfader {
   uint32_t CreateStream(const std::string& name, const TPlayRange& range);
   void StartChannel(uint32_t stream, int32_t slideMs);
   void FadeOutChannel(uint32_t stream, int32_t ms);
-  void ArmSync(uint32_t stream);
-  uint32_t SetTransitionSync(uint32_t stream);
+  // The transition sync of stream, placed for the fade into next (0: not known yet).
+  void ArmSync(uint32_t stream, uint32_t next = 0);
+  uint32_t SetTransitionSync(uint32_t stream, uint32_t next = 0);
+  // Frames of the fade from stream into next: the overlap, at most half of either's length.
+  int64_t FadeFrames(uint32_t stream, uint32_t next) const;
   float Level() const { return static_cast<float>(Volume_) / 100.0f; }
 
   // The prepared next stream and its chain.

@@ -84,6 +84,7 @@ struct TChainStart {
   float startVolume = 1.0f;   // next's volume at its first frame
   float targetVolume = 1.0f;  // slid to over slideMs; with 0 next starts at targetVolume
   uint32_t slideMs = 0;
+  int64_t slideFrames = -1;  // when 0 or more, the slide's exact length in frames, in place of slideMs
   bool fadeOutSource = false;  // slide the stream the sync is on to a stop over slideMs
 };
 

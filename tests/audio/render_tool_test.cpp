@@ -28,9 +28,8 @@ int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1
 
 // Runs the tool; standard error goes to *err when given.
 int RunTool(const std::string& args, std::string* err = nullptr, const TempDir* dir = nullptr) {
-  const std::string errFile = err && dir ? dir->File("stderr") : "/dev/null";
-  const std::string command = "timeout 300 " + kTool + " " + args + " 2>'" + errFile + "'";
-  const int status = ExitStatus(std::system(command.c_str()));
+  const std::string errFile = err && dir ? dir->File("stderr") : "";
+  const int status = RunRenderTool(args, errFile);
   if (err && dir) *err = ReadFile(errFile);
   return status;
 }
@@ -46,21 +45,6 @@ size_t FirstSound(const TFrames& frames, size_t from) {
 size_t Entries(const std::string& folder) {
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder),
                                            std::filesystem::directory_iterator()));
-}
-
-// The float frames of a file the tool wrote, after checking its header.
-TFrames ReadFloatWav(const std::string& path) {
-  const std::string bytes = ReadFile(path);
-  TFrames out;
-  if (bytes.size() < 58 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0 ||
-      bytes[20] != 3 || bytes[22] != 2 || bytes.compare(50, 4, "data") != 0)
-    return out;
-  uint32_t size;
-  std::memcpy(&size, bytes.data() + 54, 4);
-  if (58 + static_cast<size_t>(size) != bytes.size()) return out;
-  out.resize(size / sizeof(float));
-  std::memcpy(out.data(), bytes.data() + 58, size);
-  return out;
 }
 
 TEST(RenderTool, WritesTheGaplessJoinAndTheCrossfade) {
