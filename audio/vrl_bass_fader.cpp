@@ -49,6 +49,7 @@ struct Tbassfader::TOpenAttempt {
   std::string name;
   int32_t slot = 0;
   int32_t slideMs = 0;
+  float gain = 1.0f;
   TOpenGuard guard;
   std::mutex mutex;
   bool done = false;
@@ -92,16 +93,17 @@ uint32_t Tbassfader::ActiveStream() const {
 
 // ---- operations ----
 
-bool Tbassfader::Open(const std::string& name, int32_t fadeMs, bool fade, const TPlayRange& range) {
+bool Tbassfader::Open(const std::string& name, int32_t fadeMs, bool fade, const TPlayRange& range, float gain) {
   if (!PassesExistenceTest(name)) return false;
   CancelChain(true);
-  OpenOnSlot(name, range, fadeMs, fade);
+  OpenOnSlot(name, range, gain, fadeMs, fade);
   const bool created = ActiveStream() != 0 || attempt_ != nullptr;
   PrepareChain();
   return created;
 }
 
-void Tbassfader::OpenOnSlot(const std::string& name, const TPlayRange& range, int32_t fadeMs, bool fade) {
+void Tbassfader::OpenOnSlot(const std::string& name, const TPlayRange& range, float gain, int32_t fadeMs,
+                            bool fade) {
   CancelAttempt();
   CurrentFile_ = name;
   const int32_t target = EngineState_ == kStopped ? 1 : (ActiveChannel_ == 1 ? 2 : 1);
@@ -115,9 +117,9 @@ void Tbassfader::OpenOnSlot(const std::string& name, const TPlayRange& range, in
   if (IsAddress(name)) {
     // The outgoing track makes way now, as for a stream that opens at once.
     if (EngineState_ == kPlaying && fade) FadeOutChannel(Slot(other), fadeMs);
-    BeginAttempt(name, target, fade ? fadeMs : 0);
+    BeginAttempt(name, target, fade ? fadeMs : 0, gain);
   } else {
-    slot = CreateStream(name, range);
+    slot = CreateStream(name, range, gain);
     if (EngineState_ == kPlaying && fade) FadeOutChannel(Slot(other), fadeMs);
     StartChannel(slot, fade ? fadeMs : 0);
   }
@@ -139,10 +141,13 @@ void Tbassfader::LoadAddOn(const std::string& file) {
   AddOnHandle_ = library_->PluginLoad(PluginFolder_ + file);
 }
 
-uint32_t Tbassfader::CreateStream(const std::string& name, const TPlayRange& range) {
-  if (IsAddress(name)) return library_->StreamCreateUrl(name);
-  if (range.Whole()) return library_->StreamCreateFile(name);
-  return library_->StreamCreateFilePart(name, range.StartFrame(kOutputRate), range.EndFrame(kOutputRate));
+uint32_t Tbassfader::CreateStream(const std::string& name, const TPlayRange& range, float gain) {
+  const uint32_t stream = IsAddress(name)  ? library_->StreamCreateUrl(name)
+                          : range.Whole() ? library_->StreamCreateFile(name)
+                                          : library_->StreamCreateFilePart(name, range.StartFrame(kOutputRate),
+                                                                           range.EndFrame(kOutputRate));
+  if (stream != 0) library_->ChannelSetGain(stream, gain);
+  return stream;
 }
 
 void Tbassfader::StartChannel(uint32_t stream, int32_t slideMs) {
@@ -214,9 +219,10 @@ bool Tbassfader::SetVolume(uint32_t volume) {
   return true;
 }
 
-bool Tbassfader::SetNextFile(const std::string& name, const TPlayRange& range) {
+bool Tbassfader::SetNextFile(const std::string& name, const TPlayRange& range, float gain) {
   NextFile_ = name;
   NextRange_ = range;
+  NextGain_ = gain;
   PrepareChain();
   return !name.empty();
 }
@@ -280,13 +286,14 @@ void Tbassfader::RunTransition(const TransitionNotice& notice) {
   if (OnSync_) OnSync_(*this);
   const std::string name = NextFile_;
   const TPlayRange range = NextRange_;
+  const float gain = NextGain_;
   if (!name.empty()) {
     if (prepared_.stream != 0 && prepared_.file == name && prepared_.range == range &&
         library_->ChannelHasStarted(prepared_.stream)) {
       Adopt(name);
     } else {
       CancelChain(false);
-      if (PassesExistenceTest(name)) OpenOnSlot(name, range, OverlapMs_, FadeOnChange_);
+      if (PassesExistenceTest(name)) OpenOnSlot(name, range, gain, OverlapMs_, FadeOnChange_);
     }
     if (OnNextStarted_) OnNextStarted_(*this, name);
   } else {
@@ -346,9 +353,12 @@ void Tbassfader::PrepareChain() {
     LoadAddOnFor(NextFile_);
     prepared_.file = NextFile_;
     prepared_.range = NextRange_;
-    prepared_.stream = CreateStream(NextFile_, NextRange_);
+    prepared_.stream = CreateStream(NextFile_, NextRange_, NextGain_);
     if (prepared_.stream == 0) return;  // tried once; the transition will open it the plain way
+  } else if (prepared_.gain != NextGain_) {
+    library_->ChannelSetGain(prepared_.stream, NextGain_);
   }
+  prepared_.gain = NextGain_;
   AttachChain();
 }
 
@@ -386,12 +396,13 @@ void Tbassfader::CancelChain(bool keepUnstarted) {
 
 // ---- addresses, opened on a worker ----
 
-void Tbassfader::BeginAttempt(const std::string& name, int32_t slot, int32_t slideMs) {
+void Tbassfader::BeginAttempt(const std::string& name, int32_t slot, int32_t slideMs, float gain) {
   auto attempt = std::make_unique<TOpenAttempt>();
   attempt->id = NewAttemptId();
   attempt->name = name;
   attempt->slot = slot;
   attempt->slideMs = slideMs;
+  attempt->gain = gain;
   attempt->guard.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(OpenDeadlineMs_, 0));
   attempt->worker =
       std::thread(&Tbassfader::OpenOnWorker, std::ref(*attempt), std::ref(*library_), std::ref(window_), Id_);
@@ -459,6 +470,7 @@ void Tbassfader::FinishAttempt(uint64_t attempt) {
     return;
   }
   Slot(a->slot) = a->result;
+  library_->ChannelSetGain(a->result, a->gain);
   if (EngineState_ == kPaused) {
     // Paused while it opened: it starts where a resume finds it.
     library_->ChannelSetVolume(a->result, Level());

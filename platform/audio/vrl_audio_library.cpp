@@ -292,6 +292,16 @@ bool TAudioLibrary::ChannelSetVolume(TStreamHandle stream, float volume) {
   return true;
 }
 
+bool TAudioLibrary::ChannelSetGain(TStreamHandle stream, float gain) {
+  if (!std::isfinite(gain) || gain < 0.0f) return false;
+  std::lock_guard<std::mutex> op(opMutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
+  TMixerChannel* ch = Find(stream);
+  if (!ch) return false;
+  ch->gain = gain;
+  return true;
+}
+
 float TAudioLibrary::ChannelGetVolume(TStreamHandle stream) const {
   std::lock_guard<std::mutex> lock(mixMutex_);
   const TMixerChannel* ch = Find(stream);
@@ -560,7 +570,7 @@ void TMixPass::MixChannel(TMixerChannel& ch, float* out, size_t frames) {
     float* dst = out + k * 2;
     const float* src = scratch_.data();
     for (size_t j = 0; j < got; ++j) {
-      const float g = ch.NextGain();
+      const float g = ch.NextGain() * ch.gain;
       dst[2 * j] += src[2 * j] * g;
       dst[2 * j + 1] += src[2 * j + 1] * g;
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -103,6 +104,91 @@ TEST(Loudness, TheCrossfadeOfAnHourLongTrackStartsOnItsExactFrame) {
   EXPECT_EQ(around[2], kLevel);
   EXPECT_EQ(around[4], kLevel);
   EXPECT_NE(around[6], kLevel);
+}
+
+std::string GainFixture(const std::string& name) { return Fixture("gain/" + name); }
+
+// The level of `got` against `ref` in dB, from their largest samples past the
+// start ramp.
+double LevelDb(const TFrames& got, const TFrames& ref) {
+  const size_t n = std::min(FrameCount(got), FrameCount(ref)) - kStartRamp;
+  return 20.0 * std::log10(static_cast<double>(Peak(got, kStartRamp, n)) / Peak(ref, kStartRamp, n));
+}
+
+// Each mode picks its value (album falls back to track, track to album, and
+// files without values get the fallback gain), the preamp adds to it, and
+// clipping prevention holds the tagged peak at full scale. The gain scales
+// every sample alike: a gained render is the plain one times the factor.
+TEST(Loudness, GainsFollowTheModeAndScaleEverySample) {
+  TempDir dir;
+  const struct {
+    const char* file;
+    const char* args;
+    double db;
+  } cases[] = {
+      {"flac_track_album.flac", "--replaygain track", -6.0},
+      {"flac_track_album.flac", "--replaygain album", -3.0},
+      {"flac_track_album.flac", "--replaygain auto", -3.0},
+      {"flac_track_album.flac", "--replaygain track --preamp 2.5", -3.5},
+      {"flac_blanks_no_unit.flac", "--replaygain album", -6.5},
+      {"flac_beyond_51_db.flac", "--replaygain track --fallback -4", -4.0},
+      {"flac_track_album.flac", "--replaygain off --preamp 9", 0.0},
+      // +6 dB would lift the peak of 0.9 to 1.8: held at 1 / 0.9.
+      {"flac_peak09_plus6.flac", "--replaygain track", -20.0 * std::log10(0.9)},
+      // -5 dB relative to -23 LUFS is 0 dB relative to -18 LUFS.
+      {"opus_r128.opus", "--replaygain track", 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.args);
+    const TFrames plain = RenderFiles(dir, GainFixture(c.file));
+    const TFrames gained = RenderFiles(dir, std::string(c.args) + " " + GainFixture(c.file));
+    ASSERT_EQ(FrameCount(gained), FrameCount(plain));
+    ASSERT_GT(FrameCount(plain), 11025u);
+    EXPECT_NEAR(LevelDb(gained, plain), c.db, 0.01);
+    const float factor = static_cast<float>(std::pow(10.0, c.db / 20.0));
+    float worst = 0;
+    for (size_t i = 2 * kStartRamp; i < plain.size(); ++i) worst = std::max(worst, std::fabs(gained[i] - plain[i] * factor));
+    EXPECT_LE(worst, 2e-6f);
+  }
+}
+
+TEST(Loudness, WithoutClippingPreventionAGainStopsAtTheLimit) {
+  TempDir dir;
+  const TFrames out = RenderFiles(dir, "--replaygain track --no-clip-prevention " + GainFixture("flac_peak09_plus6.flac"));
+  ASSERT_GT(FrameCount(out), 11025u);
+  EXPECT_EQ(Peak(out, 0, FrameCount(out)), 1.0f);
+  size_t clipped = 0;
+  for (float v : out) clipped += std::fabs(v) == 1.0f;
+  EXPECT_GT(clipped, 1000u);
+}
+
+// The header's output gain is the decoder's: it plays in every mode, and an
+// R128 gain of -5 dB (0 dB relative to ReplayGain) changes nothing beside it.
+TEST(Loudness, AnOpusHeaderGainPlaysBesideItsR128Gain) {
+  TempDir dir;
+  const TFrames plain = RenderFiles(dir, GainFixture("opus_plain.opus"));
+  const TFrames off = RenderFiles(dir, GainFixture("opus_header_gain3_r128.opus"));
+  const TFrames track = RenderFiles(dir, "--replaygain track " + GainFixture("opus_header_gain3_r128.opus"));
+  ASSERT_GT(FrameCount(plain), 11025u);
+  EXPECT_NEAR(LevelDb(off, plain), 3.0, 0.05);
+  EXPECT_EQ(CountDiffering(track, 0, off, 0, FrameCount(off)), 0u);
+}
+
+// One album gain over the tracks of an album image: they join sample for
+// sample as the whole image with that gain; with track gains alike.
+TEST(Loudness, AlbumGainJoinsStaySampleExact) {
+  TempDir dir;
+  for (const char* mode : {"album", "track"}) {
+    SCOPED_TRACE(mode);
+    const std::string args = std::string("--replaygain ") + mode + " ";
+    const TFrames whole = RenderFiles(dir, args + GainFixture("album_image_29400.flac"));
+    const TFrames tracks = RenderFiles(dir, args + GainFixture("album_image_29400.cue"));
+    const TFrames plain = RenderFiles(dir, GainFixture("album_image_29400.flac"));
+    ASSERT_GE(FrameCount(tracks), 29400u);
+    ASSERT_GE(FrameCount(whole), 29400u);
+    EXPECT_EQ(CountDiffering(tracks, 0, whole, 0, 29400), 0u);
+    EXPECT_NEAR(LevelDb(whole, plain), std::string(mode) == "album" ? -4.0 : -9.0, 0.01);
+  }
 }
 
 }  // namespace

@@ -105,6 +105,9 @@ TEST(RenderTool, ReportsWhatItCannotPlayAndWrongArguments) {
   EXPECT_EQ(RunTool(dir.File("out.wav")), 2);
   EXPECT_EQ(RunTool("--overlap x " + dir.File("out.wav") + " a.mp3"), 2);
   EXPECT_EQ(RunTool("--unknown " + dir.File("out.wav") + " a.mp3"), 2);
+  EXPECT_EQ(RunTool("--replaygain loud " + dir.File("out.wav") + " a.mp3"), 2);
+  EXPECT_EQ(RunTool("--preamp 16 " + dir.File("out.wav") + " a.mp3"), 2);
+  EXPECT_EQ(RunTool("--fallback -3dB " + dir.File("out.wav") + " a.mp3"), 2);
 }
 
 // Files that cannot be played are named and skipped; every playable one is
@@ -256,8 +259,10 @@ TEST(RenderTool, HelpDescribesEveryOption) {
   char buffer[1024];
   for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
   EXPECT_EQ(ExitStatus(pclose(pipe)), 0);
-  for (const char* needle : {"usage: vorlamp-render [--overlap MS] [--no-fade] OUT FILE...", "\n  --overlap MS ",
-                             "\n  --no-fade ", "\n  --help ", "\n  OUT ", "\"-\" writes to standard output",
+  for (const char* needle : {"usage: vorlamp-render [--overlap MS] [--no-fade] [--replaygain off|track|album|auto]",
+                             "[--no-clip-prevention] OUT FILE...", "\n  --overlap MS ", "\n  --no-fade ",
+                             "\n  --replaygain MODE ", "\n  --preamp DB ", "\n  --fallback DB ",
+                             "\n  --no-clip-prevention ", "\n  --help ", "\n  OUT ", "\"-\" writes to standard output",
                              "\n  FILE ", "Exit status"})
     EXPECT_NE(text.find(needle), std::string::npos) << needle << "\n" << text;
 }
