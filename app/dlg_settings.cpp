@@ -5,12 +5,14 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -92,7 +94,11 @@ Tdlg_settingsForm::Tdlg_settingsForm(Tsettings& settings, std::string addOnListP
   CheckBox6->setChecked(settings_.Transparency);
   bar_transparency->setValue(std::clamp<int32_t>(settings_.TransparValue, kTransparMin, kTransparMax));
   transparMoved_ = false;
-  SetTransition(TTransitionChoice{});
+  SetTransition(TTransitionChoice{settings_.Crossfade, settings_.Overlap});
+  cmb_replaygain->setCurrentIndex(std::clamp<int32_t>(settings_.ReplayGainMode, 0, 3));
+  spin_preamp->setValue(settings_.ReplayGainPreamp);
+  spin_fallback->setValue(settings_.ReplayGainFallback);
+  chk_clipprevention->setChecked(settings_.ReplayGainClipPrevention);
 }
 
 Tdlg_settingsForm::~Tdlg_settingsForm() = default;
@@ -172,6 +178,7 @@ void Tdlg_settingsForm::BuildControls() {
   TrackBar1->setValue(kOverlapMin);
   groupLayout->addWidget(TrackBar1);
   connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
+  BuildLoudnessGroup(page);
   page->addStretch(1);
 
   // "PlugIns"
@@ -297,6 +304,29 @@ void Tdlg_settingsForm::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
+void Tdlg_settingsForm::BuildLoudnessGroup(QVBoxLayout* page) {
+  QGroupBox* group = NewGroup(page, QStringLiteral("ReplayGain"));
+  auto* form = new QFormLayout(group);
+  cmb_replaygain = new QComboBox(group);
+  cmb_replaygain->setObjectName(QStringLiteral("cmb_replaygain"));
+  cmb_replaygain->addItems({tr("Off"), tr("Track gain"), tr("Album gain"), tr("Automatic (album gain unless shuffled)")});
+  form->addRow(tr("Mode:"), cmb_replaygain);
+  auto decibels = [group](const char* name) {
+    auto* spin = new QSpinBox(group);
+    spin->setObjectName(QLatin1String(name));
+    spin->setRange(-15, 15);
+    spin->setSuffix(QStringLiteral(" dB"));
+    return spin;
+  };
+  spin_preamp = decibels("spin_preamp");
+  form->addRow(tr("Preamp for tagged files:"), spin_preamp);
+  spin_fallback = decibels("spin_fallback");
+  form->addRow(tr("Gain for untagged files:"), spin_fallback);
+  chk_clipprevention = new QCheckBox(tr("Prevent clipping (keep the tagged peak within full scale)"), group);
+  chk_clipprevention->setObjectName(QStringLiteral("chk_clipprevention"));
+  form->addRow(chk_clipprevention);
+}
+
 void Tdlg_settingsForm::FormShow() { Button3Click(); }
 
 void Tdlg_settingsForm::Button1Click() {
@@ -307,6 +337,13 @@ void Tdlg_settingsForm::Button1Click() {
   // The opacity is the bar's only once the bar has moved: a stored value
   // outside the bar's range (edited by hand) survives OK untouched.
   if (transparMoved_) settings_.TransparValue = bar_transparency->value();
+  const TTransitionChoice transition = Transition();
+  settings_.Crossfade = transition.Crossfade;
+  settings_.Overlap = transition.OverlapMs;
+  settings_.ReplayGainMode = cmb_replaygain->currentIndex();
+  settings_.ReplayGainPreamp = spin_preamp->value();
+  settings_.ReplayGainFallback = spin_fallback->value();
+  settings_.ReplayGainClipPrevention = chk_clipprevention->isChecked();
   accept();
 }
 

@@ -8,8 +8,9 @@
 // panel and "Allow adding folders" controls are laid out but change nothing.
 //
 // The controls start from the settings it is given (Language, Transparency,
-// TransparValue, InclSubDirs, TabPerFolder) and from the transition choice set
-// with SetTransition. "OK" and the window's close button write the controls
+// TransparValue, InclSubDirs, TabPerFolder, the transition and the loudness
+// settings); SetTransition may set the transition choice afresh. "OK" and the
+// window's close button write the controls
 // back into the settings (Button1Click; TransparValue only once the bar has
 // moved, so a stored value outside 30 .. 255 survives); Escape (reject) leaves
 // them as they were. The dialog never touches a window's opacity: the caller applies the
@@ -33,6 +34,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
+class QSpinBox;
+class QVBoxLayout;
 class QTableWidget;
 class QTabWidget;
 
@@ -98,6 +101,11 @@ class Tdlg_settingsForm : public QDialog {
   QCheckBox* CheckBox7 = nullptr;  // "Show tab panel"
   QSlider* bar_transparency = nullptr;
   QLabel* lbl_transp1 = nullptr;
+  // "Audio" page, group "ReplayGain": the loudness settings.
+  QComboBox* cmb_replaygain = nullptr;    // off, track, album, automatic -> ReplayGainMode
+  QSpinBox* spin_preamp = nullptr;        // dB -> ReplayGainPreamp
+  QSpinBox* spin_fallback = nullptr;      // dB -> ReplayGainFallback
+  QCheckBox* chk_clipprevention = nullptr;  // -> ReplayGainClipPrevention
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -105,6 +113,7 @@ class Tdlg_settingsForm : public QDialog {
 
  private:
   void BuildControls();
+  void BuildLoudnessGroup(QVBoxLayout* page);
 
   Tsettings& settings_;
   std::string addOnListPath_;

@@ -112,6 +112,8 @@ Tmainform::Tmainform(TStartup startup, QWidget* parent) : QMainWindow(parent), s
   loader_ = std::make_unique<TTrackLoader>();
   StartHandOverListener();
   ConnectPlayer();
+  player_->ApplyAudioSettings(settings_);
+  player_->RestoreVolume(settings_.Volume, settings_.Mute);
   if (startup_.RegisterOnBus) {
     TMprisWindow hooks;
     hooks.Raise = [this] { RestoreFromTray(); };
@@ -241,6 +243,8 @@ void Tmainform::FormCloseQuery() {
   SaveToolbarLayout(*this, ToolbarLayoutPath(), "toolbar");
   settings_.PlaylistCount = tab_Playlist->count();
   settings_.SelectedTabIndex = tab_Playlist->currentIndex();
+  settings_.Volume = player_->Volume();
+  settings_.Mute = player_->Muted();
   // Each file that cannot be written is named; the others are still saved.
   std::string failures;
   auto attempt = [&failures](const std::function<void()>& save) {

@@ -94,7 +94,7 @@ void Tmainform::Properties1Click() {
   player_->SetPlayHandedOver(settings_.AutoParamPlay);
   const TTransitionChoice chosen = dialog.Transition();
   engine.SetTransition(chosen.Crossfade ? chosen.OverlapMs : 0, true, true);
-  player_->RefreshNextFile();
+  player_->ApplyAudioSettings(settings_);
 }
 
 }  // namespace vrl

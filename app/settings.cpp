@@ -82,6 +82,14 @@ constexpr std::array kSettingKeys = {
     Bool("Drag&Drop", "SetFocusOnTabDir", &Tsettings::SetFocusOnTabDir),
     Bool("Drag&Drop", "SetFocusOnTabPlaylist", &Tsettings::SetFocusOnTabPlaylist),
     Bool("Drag&Drop", "SetFocusOnTabTabset", &Tsettings::SetFocusOnTabTabset),
+    Bool("Audio", "Crossfade", &Tsettings::Crossfade),
+    Int("Audio", "Overlap", &Tsettings::Overlap),
+    Int("Audio", "ReplayGainMode", &Tsettings::ReplayGainMode),
+    Int("Audio", "ReplayGainPreamp", &Tsettings::ReplayGainPreamp),
+    Int("Audio", "ReplayGainFallback", &Tsettings::ReplayGainFallback),
+    Bool("Audio", "ReplayGainClipPrevention", &Tsettings::ReplayGainClipPrevention),
+    Int("Audio", "Volume", &Tsettings::Volume),
+    Bool("Audio", "Mute", &Tsettings::Mute),
 };
 
 // Each colour text and the value derived from it.

@@ -99,7 +99,7 @@ void TPlayer::SetState(int32_t state) {
 // --- Transport --------------------------------------------------------------------
 
 bool TPlayer::OpenTrack(const TrackRef& track) {
-  const bool opened = engine_->Open(track->FileName(), 0, true, PlayRangeOf(*track));
+  const bool opened = engine_->Open(track->FileName(), 0, true, PlayRangeOf(*track), GainFor(*track));
   if (!opened) emit TrackUnplayable(track);
   return opened;
 }
@@ -228,6 +228,26 @@ void TPlayer::SetMuted(bool muted) {
   emit MuteChanged(muted);
 }
 
+void TPlayer::ApplyAudioSettings(const Tsettings& s) {
+  engine_->SetTransition(s.Crossfade ? std::clamp<int32_t>(s.Overlap, 100, 10000) : 0, true, true);
+  loudness_.Mode = static_cast<TReplayGainMode>(std::clamp<int32_t>(s.ReplayGainMode, 0, 3));
+  loudness_.PreampDb = static_cast<float>(std::clamp<int32_t>(s.ReplayGainPreamp, -15, 15));
+  loudness_.FallbackDb = static_cast<float>(std::clamp<int32_t>(s.ReplayGainFallback, -15, 15));
+  loudness_.PreventClipping = s.ReplayGainClipPrevention;
+  RefreshNextFile();
+}
+
+void TPlayer::RestoreVolume(int volume, bool muted) {
+  SetVolume(volume);
+  SetMuted(muted);
+}
+
+// Auto follows the order: a shuffled tab takes each track's own gain.
+float TPlayer::GainFor(const Ttrack& track) const {
+  constexpr int32_t kRandomMode = 1;
+  return ReplayGainFactor(track.Gain(), loudness_, playMode_ == kRandomMode);
+}
+
 void TPlayer::SetPlayMode(int32_t mode) {
   playMode_ = mode;
   // The views give the mode to every tab before the next file is chosen.
@@ -293,7 +313,8 @@ void TPlayer::RefreshNextFile() {
   Tvrl_playlist_rows* rows = PlayingRows();
   if (!rows) return;
   const TrackRef next = rows->PeekNext();
-  engine_->SetNextFile(next ? next->FileName() : std::string(), next ? PlayRangeOf(*next) : TPlayRange{});
+  engine_->SetNextFile(next ? next->FileName() : std::string(), next ? PlayRangeOf(*next) : TPlayRange{},
+                       next ? GainFor(*next) : 1.0f);
 }
 
 void TPlayer::UpdatePlayingMark() {

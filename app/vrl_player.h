@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
 #include "audio/vrl_transition_notice.h"
+#include "metadata/vrl_replaygain.h"
 #include "playlist/class_track.h"
 
 namespace vrl {
@@ -112,6 +114,13 @@ class TPlayer : public QObject, private TNoticeTarget {
   void LoadPlayMode(int32_t mode) { playMode_ = mode; }
   // Whether an addition by hand-over plays its last row.
   void SetPlayHandedOver(bool play) { playHandedOver_ = play; }
+  // The transition and the loudness gains of the "Audio" settings, for what
+  // starts from now on (the prepared next track included); not the volume.
+  void ApplyAudioSettings(const Tsettings& settings);
+  // Volume and mute as the last run left them; the views follow the signals.
+  void RestoreVolume(int volume, bool muted);
+  // The factor a track plays with under the loudness settings and play mode.
+  float GainFor(const Ttrack& track) const;
   // Adds paths as how says. For the command line, true when something was
   // named (the previous run's tabs are then not restored).
   bool Open(const std::vector<std::string>& paths, TOpenHow how);
@@ -183,6 +192,7 @@ class TPlayer : public QObject, private TNoticeTarget {
   bool muted_ = false;
   bool startPending_ = false;
   bool playHandedOver_ = true;
+  TReplayGainSettings loudness_;
 };
 
 }  // namespace vrl

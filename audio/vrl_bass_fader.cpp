@@ -17,6 +17,7 @@ namespace vrl {
 namespace {
 
 constexpr uint32_t kOutputRate = 44100;
+constexpr int64_t kBytesPerFrame = 8;  // the library's stereo float frames
 
 // Seconds (single precision, as the engine computes them) to whole ms; 0 for
 // an error or anything not above 0, and never past the 32-bit range.
@@ -48,6 +49,7 @@ struct Tbassfader::TOpenAttempt {
   std::string name;
   int32_t slot = 0;
   int32_t slideMs = 0;
+  float gain = 1.0f;
   TOpenGuard guard;
   std::mutex mutex;
   bool done = false;
@@ -91,16 +93,17 @@ uint32_t Tbassfader::ActiveStream() const {
 
 // ---- operations ----
 
-bool Tbassfader::Open(const std::string& name, int32_t fadeMs, bool fade, const TPlayRange& range) {
+bool Tbassfader::Open(const std::string& name, int32_t fadeMs, bool fade, const TPlayRange& range, float gain) {
   if (!PassesExistenceTest(name)) return false;
   CancelChain(true);
-  OpenOnSlot(name, range, fadeMs, fade);
+  OpenOnSlot(name, range, gain, fadeMs, fade);
   const bool created = ActiveStream() != 0 || attempt_ != nullptr;
   PrepareChain();
   return created;
 }
 
-void Tbassfader::OpenOnSlot(const std::string& name, const TPlayRange& range, int32_t fadeMs, bool fade) {
+void Tbassfader::OpenOnSlot(const std::string& name, const TPlayRange& range, float gain, int32_t fadeMs,
+                            bool fade) {
   CancelAttempt();
   CurrentFile_ = name;
   const int32_t target = EngineState_ == kStopped ? 1 : (ActiveChannel_ == 1 ? 2 : 1);
@@ -114,9 +117,9 @@ void Tbassfader::OpenOnSlot(const std::string& name, const TPlayRange& range, in
   if (IsAddress(name)) {
     // The outgoing track makes way now, as for a stream that opens at once.
     if (EngineState_ == kPlaying && fade) FadeOutChannel(Slot(other), fadeMs);
-    BeginAttempt(name, target, fade ? fadeMs : 0);
+    BeginAttempt(name, target, fade ? fadeMs : 0, gain);
   } else {
-    slot = CreateStream(name, range);
+    slot = CreateStream(name, range, gain);
     if (EngineState_ == kPlaying && fade) FadeOutChannel(Slot(other), fadeMs);
     StartChannel(slot, fade ? fadeMs : 0);
   }
@@ -138,10 +141,13 @@ void Tbassfader::LoadAddOn(const std::string& file) {
   AddOnHandle_ = library_->PluginLoad(PluginFolder_ + file);
 }
 
-uint32_t Tbassfader::CreateStream(const std::string& name, const TPlayRange& range) {
-  if (IsAddress(name)) return library_->StreamCreateUrl(name);
-  if (range.Whole()) return library_->StreamCreateFile(name);
-  return library_->StreamCreateFilePart(name, range.StartFrame(kOutputRate), range.EndFrame(kOutputRate));
+uint32_t Tbassfader::CreateStream(const std::string& name, const TPlayRange& range, float gain) {
+  const uint32_t stream = IsAddress(name)  ? library_->StreamCreateUrl(name)
+                          : range.Whole() ? library_->StreamCreateFile(name)
+                                          : library_->StreamCreateFilePart(name, range.StartFrame(kOutputRate),
+                                                                           range.EndFrame(kOutputRate));
+  if (stream != 0) library_->ChannelSetGain(stream, gain);
+  return stream;
 }
 
 void Tbassfader::StartChannel(uint32_t stream, int32_t slideMs) {
@@ -213,9 +219,10 @@ bool Tbassfader::SetVolume(uint32_t volume) {
   return true;
 }
 
-bool Tbassfader::SetNextFile(const std::string& name, const TPlayRange& range) {
+bool Tbassfader::SetNextFile(const std::string& name, const TPlayRange& range, float gain) {
   NextFile_ = name;
   NextRange_ = range;
+  NextGain_ = gain;
   PrepareChain();
   return !name.empty();
 }
@@ -231,18 +238,33 @@ bool Tbassfader::SetTransition(int32_t overlapMs, bool autoAdvance, bool fade) {
 
 // ---- transitions ----
 
-void Tbassfader::ArmSync(uint32_t stream) {
+void Tbassfader::ArmSync(uint32_t stream, uint32_t next) {
   if (SyncArmed_) library_->ChannelRemoveSync(stream, SyncHandle_);
-  SyncHandle_ = SetTransitionSync(stream);
+  SyncHandle_ = SetTransitionSync(stream, next);
   SyncArmed_ = true;
 }
 
-uint32_t Tbassfader::SetTransitionSync(uint32_t stream) {
-  if (OverlapMs_ > 100) {
-    const float length = static_cast<float>(library_->ChannelBytes2Seconds(stream, library_->ChannelGetLength(stream)));
-    const float at = length - static_cast<float>(OverlapMs_) / 1000.0f;
-    return library_->ChannelSetSync(stream, TSyncType::Position, library_->ChannelSeconds2Bytes(stream, at),
-                                    &Tbassfader::SyncProc, this);
+// In whole frames: seconds in single precision would miss the point by
+// several frames on a track of an hour.
+int64_t Tbassfader::FadeFrames(uint32_t stream, uint32_t next) const {
+  int64_t frames = static_cast<int64_t>(std::max(OverlapMs_, 0)) * library_->Rate() / 1000;
+  // A track shorter than the overlap fades in and out over half its length
+  // each, so that its fade-out starts where its fade-in ends.
+  const int64_t overlap = frames;
+  for (const uint32_t s : {stream, next}) {
+    const int64_t length = s != 0 ? library_->ChannelGetLength(s) / kBytesPerFrame : 0;
+    if (length > 0 && length < overlap) frames = std::min(frames, length / 2);
+  }
+  return frames;
+}
+
+uint32_t Tbassfader::SetTransitionSync(uint32_t stream, uint32_t next) {
+  const int64_t length = library_->ChannelGetLength(stream);
+  if (OverlapMs_ > 100 && length > 0) {
+    // A point already passed (a shorter fade chosen late) fires at once
+    // rather than never.
+    const int64_t at = std::max(length - FadeFrames(stream, next) * kBytesPerFrame, library_->ChannelGetPosition(stream));
+    return library_->ChannelSetSync(stream, TSyncType::Position, at, &Tbassfader::SyncProc, this);
   }
   return library_->ChannelSetSync(stream, TSyncType::End, 0, &Tbassfader::SyncProc, this);
 }
@@ -264,13 +286,14 @@ void Tbassfader::RunTransition(const TransitionNotice& notice) {
   if (OnSync_) OnSync_(*this);
   const std::string name = NextFile_;
   const TPlayRange range = NextRange_;
+  const float gain = NextGain_;
   if (!name.empty()) {
     if (prepared_.stream != 0 && prepared_.file == name && prepared_.range == range &&
         library_->ChannelHasStarted(prepared_.stream)) {
       Adopt(name);
     } else {
       CancelChain(false);
-      if (PassesExistenceTest(name)) OpenOnSlot(name, range, OverlapMs_, FadeOnChange_);
+      if (PassesExistenceTest(name)) OpenOnSlot(name, range, gain, OverlapMs_, FadeOnChange_);
     }
     if (OnNextStarted_) OnNextStarted_(*this, name);
   } else {
@@ -330,9 +353,12 @@ void Tbassfader::PrepareChain() {
     LoadAddOnFor(NextFile_);
     prepared_.file = NextFile_;
     prepared_.range = NextRange_;
-    prepared_.stream = CreateStream(NextFile_, NextRange_);
+    prepared_.stream = CreateStream(NextFile_, NextRange_, NextGain_);
     if (prepared_.stream == 0) return;  // tried once; the transition will open it the plain way
+  } else if (prepared_.gain != NextGain_) {
+    library_->ChannelSetGain(prepared_.stream, NextGain_);
   }
+  prepared_.gain = NextGain_;
   AttachChain();
 }
 
@@ -341,11 +367,15 @@ void Tbassfader::AttachChain() {
   const uint32_t active = ActiveStream();
   if (prepared_.chainedOn != 0) library_->RemoveSyncChain(prepared_.chainedOn, prepared_.chainSync);
   prepared_.chainedOn = prepared_.chainSync = 0;
+  // The crossfade point depends on the next track too (a short one shortens
+  // the fade); the gapless end sync does not.
+  if (OverlapMs_ > 100) ArmSync(active, prepared_.stream);
   TChainStart chain;
   chain.next = prepared_.stream;
   chain.targetVolume = Level();
   chain.slideMs = FadeOnChange_ ? static_cast<uint32_t>(std::max(OverlapMs_, 0)) : 0;
-  chain.startVolume = chain.slideMs > 0 ? 0.0f : Level();
+  chain.slideFrames = FadeOnChange_ && OverlapMs_ > 0 ? FadeFrames(active, prepared_.stream) : 0;
+  chain.startVolume = chain.slideFrames > 0 ? 0.0f : Level();
   chain.fadeOutSource = FadeOnChange_;
   if (library_->SetSyncChain(active, SyncHandle_, chain)) {
     prepared_.chainedOn = active;
@@ -366,12 +396,13 @@ void Tbassfader::CancelChain(bool keepUnstarted) {
 
 // ---- addresses, opened on a worker ----
 
-void Tbassfader::BeginAttempt(const std::string& name, int32_t slot, int32_t slideMs) {
+void Tbassfader::BeginAttempt(const std::string& name, int32_t slot, int32_t slideMs, float gain) {
   auto attempt = std::make_unique<TOpenAttempt>();
   attempt->id = NewAttemptId();
   attempt->name = name;
   attempt->slot = slot;
   attempt->slideMs = slideMs;
+  attempt->gain = gain;
   attempt->guard.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(OpenDeadlineMs_, 0));
   attempt->worker =
       std::thread(&Tbassfader::OpenOnWorker, std::ref(*attempt), std::ref(*library_), std::ref(window_), Id_);
@@ -439,6 +470,7 @@ void Tbassfader::FinishAttempt(uint64_t attempt) {
     return;
   }
   Slot(a->slot) = a->result;
+  library_->ChannelSetGain(a->result, a->gain);
   if (EngineState_ == kPaused) {
     // Paused while it opened: it starts where a resume finds it.
     library_->ChannelSetVolume(a->result, Level());

@@ -79,7 +79,9 @@ class Tbassfader {
   // With a range, only that part of the file plays (an address has none).
   // An address is opened on a worker: the result is true at once, the slot
   // reports stalled meanwhile, and OnOpenFailed follows when it cannot open.
-  bool Open(const std::string& name, int32_t fadeMs, bool fade, const TPlayRange& range = {});
+  // gain is the stream's loudness factor (linear, 1 for none), applied to
+  // its samples before the volume and the mix.
+  bool Open(const std::string& name, int32_t fadeMs, bool fade, const TPlayRange& range = {}, float gain = 1.0f);
   // Fades the active slot out over fadeMs to a stop; EngineState becomes stopped.
   void Stop(int32_t fadeMs);
   // Pauses when playing, resumes when paused; only the active slot.
@@ -93,8 +95,8 @@ class Tbassfader {
   // Refused (false) while a volume slide runs on either slot. Values above 100 become 100.
   bool SetVolume(uint32_t volume);
   // The file to play when the current one ends, with the part of it to
-  // play; empty for none. True when not empty.
-  bool SetNextFile(const std::string& name, const TPlayRange& range = {});
+  // play and its loudness factor; empty for none. True when not empty.
+  bool SetNextFile(const std::string& name, const TPlayRange& range = {}, float gain = 1.0f);
   // Overlap (above 100: the transition moves that far before the end, and the
   // fades last as long), auto-advance and fade flag. While playing or paused
   // the active slot's sync is re-armed at once. Always true.
@@ -136,6 +138,7 @@ class Tbassfader {
   int32_t OverlapMs() const { return OverlapMs_; }
   const std::string& NextFile() const { return NextFile_; }
   const TPlayRange& NextRange() const { return NextRange_; }
+  float NextGain() const { return NextGain_; }
   bool FadeOnChange() const { return FadeOnChange_; }
   bool SyncArmed() const { return SyncArmed_; }
   uint32_t SyncHandle() const { return SyncHandle_; }
@@ -158,6 +161,7 @@ class Tbassfader {
     uint32_t stream = 0;
     std::string file;
     TPlayRange range;
+    float gain = 1.0f;
     uint32_t sync = 0;        // the transition sync armed on the prepared stream
     uint32_t chainedOn = 0;   // stream whose sync carries the chain, 0 when detached
     uint32_t chainSync = 0;
@@ -169,14 +173,17 @@ class Tbassfader {
 
   uint32_t& Slot(int32_t slot) { return slot == 1 ? ChannelA_ : ChannelB_; }
   uint32_t ActiveStream() const;
-  void OpenOnSlot(const std::string& name, const TPlayRange& range, int32_t fadeMs, bool fade);
+  void OpenOnSlot(const std::string& name, const TPlayRange& range, float gain, int32_t fadeMs, bool fade);
   void LoadAddOn(const std::string& file);
   void LoadAddOnFor(const std::string& name);
-  uint32_t CreateStream(const std::string& name, const TPlayRange& range);
+  uint32_t CreateStream(const std::string& name, const TPlayRange& range, float gain);
   void StartChannel(uint32_t stream, int32_t slideMs);
   void FadeOutChannel(uint32_t stream, int32_t ms);
-  void ArmSync(uint32_t stream);
-  uint32_t SetTransitionSync(uint32_t stream);
+  // The transition sync of stream, placed for the fade into next (0: not known yet).
+  void ArmSync(uint32_t stream, uint32_t next = 0);
+  uint32_t SetTransitionSync(uint32_t stream, uint32_t next = 0);
+  // Frames of the fade from stream into next: the overlap, at most half of either's length.
+  int64_t FadeFrames(uint32_t stream, uint32_t next) const;
   float Level() const { return static_cast<float>(Volume_) / 100.0f; }
 
   // The prepared next stream and its chain.
@@ -186,7 +193,7 @@ class Tbassfader {
   void Adopt(const std::string& name);
 
   // Opening an address on a worker.
-  void BeginAttempt(const std::string& name, int32_t slot, int32_t slideMs);
+  void BeginAttempt(const std::string& name, int32_t slot, int32_t slideMs, float gain);
   void CancelAttempt();
   void FinishAttempt(uint64_t attempt);
   void ReapAttempts(bool wait);
@@ -210,6 +217,7 @@ class Tbassfader {
   int32_t OverlapMs_ = 0;
   std::string NextFile_;
   TPlayRange NextRange_;
+  float NextGain_ = 1.0f;
   bool FadeOnChange_ = false;
   bool SyncArmed_ = false;
   uint32_t SyncHandle_ = 0;

@@ -33,6 +33,8 @@ TrackRef Tvrl_multicomposer::Compose() {
     track->SetDuration(info->Duration());
     track->SetEncoder(info->Encoder());
     track->SetChannelMode(info->ChannelMode());
+    // A stream header's loudness values (Musepack) count where no tag has any.
+    if (track->Gain().Empty()) track->SetGain(info->Gain());
   }
   track->SetFileName(path_);
   if (source_.IsOpen()) bytesRead_ = source_.BytesRead();

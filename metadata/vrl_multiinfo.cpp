@@ -138,6 +138,7 @@ void Tvrl_multiinfo::Fill(Ttrack& track, TByteSource& source, const std::string&
       if (!mpc_.Load(source)) return;
       SetTechnical(track, to_string(mpc_.BitRate()), mpc_.SampleRate(), RoundDuration(mpc_.Duration()),
                    mpc_.EncoderVersion(), mpc_.ChannelMode());
+      track.SetGain(mpc_.Gain());
       break;
     case TInfoReader::Tta:
       if (!tta_.Load(source)) return;

@@ -37,6 +37,7 @@ std::string GenreWithoutReference(std::string text) {
 void ApplyFrames(const TID3v2Class& tag, Ttrack& t) {
   bool hasTYER = false;
   std::string tdrc;
+  TReplayGain gain, rva2;
   for (size_t i = 0; i < tag.FrameCount(); ++i) {
     const TTag& frame = tag.Frame(i);
     const std::string& id = frame.Identifier();
@@ -52,6 +53,10 @@ void ApplyFrames(const TID3v2Class& tag, Ttrack& t) {
       else if (id == "TENC") t.SetEncodedBy(text->Text());
       else if (id == "TRCK") t.SetTrackNumber(ParseTrackNumber(text->Text()));
       else if (id == "TCON") t.SetGenre(GenreWithoutReference(text->Text()));
+      else if (id == "TXXX") TakeReplayGainItem(text->Text(), text->Value(), gain);
+    } else if (const auto* rva = dynamic_cast<const TUnknownTag*>(&frame); rva && id == "RVA2") {
+      const std::string bytes = rva->Data().Copy();
+      TakeRva2Frame(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), rva2);
     } else if (const auto* comm = dynamic_cast<const TCOMMTag*>(&frame)) {
       // "iTunNORM", "iTunSMPB" and the like hold a media library's machine
       // data (hex numbers), not a comment.
@@ -62,6 +67,8 @@ void ApplyFrames(const TID3v2Class& tag, Ttrack& t) {
   }
   // ID3v2.4 keeps the year in the recording time ("2004-05-06T12:00").
   if ((tag.Version() >> 8) == 4 && !hasTYER) t.SetYear(FirstChars(tdrc, 4));
+  // Taggers that write RVA2 mostly write the TXXX values too; those win.
+  t.SetGain(gain.Empty() ? rva2 : gain);
 }
 
 }  // namespace
@@ -104,6 +111,7 @@ TrackRef MergeTracks(TrackRef lower, TrackRef higher) {
   r->SetUrl(pick(&Ttrack::Url));
   r->SetEncodedBy(pick(&Ttrack::EncodedBy));
   r->SetTrackNumber(higher->TrackNumber() != 0 ? higher->TrackNumber() : lower->TrackNumber());
+  r->SetGain(higher->Gain().Empty() ? lower->Gain() : higher->Gain());
   ApplyCommonRule(*r);
   return r;
 }
@@ -202,6 +210,7 @@ TrackRef Tvrl_multitag::ReadVorbisTags(TByteSource& source) {
     t.SetGenre(ogg_.Genre());
     t.SetUrl(ogg_.Url());
     t.SetEncodedBy(ogg_.EncodedBy());
+    t.SetGain(ogg_.Gain());
   });
 }
 
@@ -219,6 +228,7 @@ TrackRef Tvrl_multitag::ReadOpusTags(TByteSource& source) {
     t.SetGenre(opus_.Genre());
     t.SetUrl(opus_.Url());
     t.SetEncodedBy(opus_.EncodedBy());
+    t.SetGain(opus_.Gain());
   });
 }
 
@@ -236,6 +246,7 @@ TrackRef Tvrl_multitag::ReadMp4Tags(TByteSource& source) {
     t.SetTrackNumber(mp4_.Track());
     t.SetGenre(mp4_.Genre());
     t.SetEncodedBy(mp4_.EncodedBy());
+    t.SetGain(mp4_.Gain());
   });
 }
 
@@ -253,6 +264,7 @@ TrackRef Tvrl_multitag::ReadFlacTags(TByteSource& source) {
     t.SetUrl(flac_.Url());
     t.SetEncodedBy(flac_.EncodedBy());
     t.SetTrackNumber(flac_.Track());
+    t.SetGain(flac_.Gain());
   });
 }
 
@@ -331,6 +343,9 @@ TrackRef Tvrl_multitag::ReadApeTags(TByteSource& source) {
     t->SetGenre(DecodeTagText(ape_.Value("GENRE")));
     t->SetUrl(DecodeTagText(ape_.Value("WWW")));
     t->SetEncodedBy(DecodeTagText(ape_.Value("ENCODEDBY")));
+    TReplayGain gain;
+    for (const TAPETag::Item& item : ape_.Items()) TakeReplayGainItem(item.key, item.value, gain);
+    t->SetGain(gain);
   }
   ApplyCommonRule(*t);
   return t;

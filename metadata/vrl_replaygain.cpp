@@ -65,12 +65,6 @@ std::optional<float> InGainRange(std::optional<float> gain) {
 
 }  // namespace
 
-bool TReplayGain::operator==(const TReplayGain& o) const {
-  const auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
-  return same(TrackGain, o.TrackGain) && same(TrackPeak, o.TrackPeak) && same(AlbumGain, o.AlbumGain) &&
-         same(AlbumPeak, o.AlbumPeak);
-}
-
 std::optional<float> ParseReplayGainGain(std::string_view text) { return InGainRange(ParseNumber(text)); }
 
 std::optional<float> ParseReplayGainPeak(std::string_view text) {
@@ -125,6 +119,14 @@ void TakeRva2Frame(const uint8_t* data, size_t size, TReplayGain& rg) {
     if (type == 1) {
       const float gain = static_cast<float>(adjustment) / 512.0f;
       (album ? rg.AlbumGain : rg.TrackGain) = gain;
+      // The peak: an unsigned big-endian number of that many bits, full scale
+      // at 2^(bits - 1). Wider than 64 bits is no sample format.
+      const unsigned bits = data[at - 1];
+      if (bits == 0 || peakBytes > 8) return;
+      uint64_t value = 0;
+      for (size_t i = 0; i < peakBytes; ++i) value = value << 8 | data[at + i];
+      const double peak = std::ldexp(static_cast<double>(value), 1 - static_cast<int>(bits));
+      if (peak > 0 && peak <= 100) (album ? rg.AlbumPeak : rg.TrackPeak) = static_cast<float>(peak);
       return;
     }
     at += peakBytes;

@@ -29,7 +29,13 @@ struct TReplayGain {
   bool HasAlbum() const { return !std::isnan(AlbumGain); }
   bool Empty() const { return !HasTrack() && !HasAlbum(); }
   // Two NaN values count as equal here, unlike for floats.
-  bool operator==(const TReplayGain& o) const;
+  bool operator==(const TReplayGain& o) const {
+    return Same(TrackGain, o.TrackGain) && Same(TrackPeak, o.TrackPeak) && Same(AlbumGain, o.AlbumGain) &&
+           Same(AlbumPeak, o.AlbumPeak);
+  }
+
+ private:
+  static bool Same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 };
 
 // A REPLAYGAIN_*_GAIN text in dB.
@@ -49,8 +55,9 @@ bool TakeReplayGainItem(std::string_view key, std::string_view value, TReplayGai
 
 // The payload of an ID3v2 RVA2 frame: identification text, then per channel
 // a type byte, a signed 16-bit big-endian adjustment in 1/512 dB, a peak bit
-// count and the peak. The master volume (type 1) goes to the album values
-// when the identification is "album" (any case), else to the track values.
+// count and the peak (full scale at 2^(bits - 1)). The master volume (type 1)
+// goes to the album values when the identification is "album" (any case),
+// else to the track values.
 // Nothing is stored without a master volume entry.
 void TakeRva2Frame(const uint8_t* data, size_t size, TReplayGain& rg);
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "metadata/vrl_replaygain.h"
+
 namespace vrl {
 
 class Ttrack {
@@ -47,6 +49,9 @@ class Ttrack {
   // The sheet a part comes from: the .cue file, or the image itself when the
   // sheet is embedded in it. Saved playlists name it in place of the parts.
   const std::string& SheetPath() const { return sheetPath_; }
+  // Loudness gains and peaks from the file's tags (or its stream header);
+  // NaN where the file states none.
+  const TReplayGain& Gain() const { return gain_; }
 
   // Setters store the value as given. A track number keeps its low eight bits
   // (300 becomes 44). Nothing keeps Duration and DurationText in step.
@@ -72,6 +77,7 @@ class Ttrack {
     endSample_ = end;
   }
   void SetSheetPath(std::string v) { sheetPath_ = std::move(v); }
+  void SetGain(const TReplayGain& v) { gain_ = v; }
 
   bool operator==(const Ttrack&) const = default;
 
@@ -83,6 +89,7 @@ class Ttrack {
   std::string artist_, title_, album_, year_, comment_, genre_, url_, encodedBy_;
   std::string bitrate_, sampleRate_, durationText_, encoder_, channelMode_;
   std::string fileName_, sheetPath_;
+  TReplayGain gain_;
 };
 
 using TrackRef = std::shared_ptr<Ttrack>;

@@ -1,12 +1,14 @@
 #include "playlist_files/vrl_tabset_saver.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include <pugixml.hpp>
 
+#include "metadata/vrl_replaygain.h"
 #include "platform/files/vrl_files.h"
 #include "playlist_files/vrl_xml_file.h"
 
@@ -18,6 +20,19 @@ constexpr const char* kClient = "Vorlamp";
 constexpr const char* kStart = "start";
 constexpr const char* kEnd = "end";
 constexpr const char* kSheet = "sheet";
+
+// Loudness values, each written only when the track has it.
+struct TGainAttribute {
+  const char* Name;
+  float TReplayGain::*Value;
+  bool Peak;
+};
+constexpr TGainAttribute kGainAttributes[] = {
+    {"trackgain", &TReplayGain::TrackGain, false},
+    {"trackpeak", &TReplayGain::TrackPeak, true},
+    {"albumgain", &TReplayGain::AlbumGain, false},
+    {"albumpeak", &TReplayGain::AlbumPeak, true},
+};
 
 using Field = TTabsetField;
 using Kind = TTabsetField::TKind;
@@ -100,6 +115,20 @@ void EmitNumberAttribute(Sink& sink, const char* name, int64_t value) {
   EmitAttribute(sink, name, std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
+// The shortest decimal text (no exponent, which tag readers do not take)
+// that reads back as the same float.
+template <class Sink>
+void EmitGains(Sink& sink, const TReplayGain& gain) {
+  for (const TGainAttribute& a : kGainAttributes) {
+    const float value = gain.*a.Value;
+    if (std::isnan(value)) continue;
+    char digits[80];  // the longest fixed form of a float is about 55 characters
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+    if (ec != std::errc()) continue;
+    EmitAttribute(sink, a.Name, std::string_view(digits, static_cast<size_t>(end - digits)));
+  }
+}
+
 template <class Sink>
 void EmitTrack(Sink& sink, const Ttrack& track) {
   sink("    <track");
@@ -117,6 +146,7 @@ void EmitTrack(Sink& sink, const Ttrack& track) {
     EmitNumberAttribute(sink, kEnd, track.EndSample());
     EmitAttribute(sink, kSheet, track.SheetPath());
   }
+  EmitGains(sink, track.Gain());
   sink("/>\n");
 }
 
@@ -225,7 +255,21 @@ class TTabsetReader {
       }
     }
     ReadRange(node, *track);
+    ReadGains(node, *track);
     return track;
+  }
+
+  // Older files have none; a value that is not a sensible number is none.
+  static void ReadGains(pugi::xml_node node, Ttrack& track) {
+    TReplayGain gain;
+    for (const TGainAttribute& a : kGainAttributes) {
+      const pugi::xml_attribute attribute = node.attribute(a.Name);
+      if (!attribute) continue;
+      const std::string_view text = attribute.value();
+      const std::optional<float> value = a.Peak ? ParseReplayGainPeak(text) : ParseReplayGainGain(text);
+      if (value) gain.*a.Value = *value;
+    }
+    track.SetGain(gain);
   }
 
   // A range that is not two sample numbers (start at least 0, end after it

@@ -1,5 +1,6 @@
-// Figures of the audio library and engine for MP3, Ogg Vorbis, FLAC and a
-// 96 kHz 24-bit FLAC (resampled to the output rate):
+// Figures of the audio library and engine for MP3, Ogg Vorbis, FLAC, a
+// 96 kHz 24-bit FLAC (resampled to the output rate), an MP3 played with a
+// loudness gain (-6 dB) and a 5.1 FLAC (mixed down to stereo):
 //   decode-and-mix speed on the offline device, as a multiple of real time;
 //   CPU share of real-time playback through the null device (device 0);
 //   time from Open to the first mixed frame;
@@ -61,6 +62,7 @@ struct TFormat {
   const char* name;
   const char* file;
   const char* codec;
+  float gain = 1.0f;  // the loudness factor the stream plays with
 };
 
 bool RunFfmpeg(const std::string& arguments) {
@@ -125,14 +127,14 @@ struct TSpeed {
   double wall = 0, cpu = 0;
 };
 
-TSpeed OfflineSpeed(const std::string& path, double duration) {
+TSpeed OfflineSpeed(const std::string& path, double duration, float gain) {
   TNullWindow window;
   vrl::Tbassfader engine(window, vrl::kOfflineDevice);
   engine.SetPluginFolder(ProgramFolder() + "/decoder");
   std::vector<float> buffer(4096 * 2);
   const auto start = Clock::now();
   const double cpu0 = CpuSeconds();
-  if (!engine.Open(path, 0, true)) return {};
+  if (!engine.Open(path, 0, true, {}, gain)) return {};
   while (engine.Library().AudibleCount() > 0) engine.Library().Render(buffer.data(), 4096);
   return {duration / Seconds(Clock::now() - start), duration / (CpuSeconds() - cpu0)};
 }
@@ -154,11 +156,11 @@ double OpenToFirstFrameMs(const std::string& path) {
   return times[times.size() / 2];
 }
 
-double PlaybackCpuShare(const std::string& path) {
+double PlaybackCpuShare(const std::string& path, float gain) {
   TNullWindow window;
   vrl::Tbassfader engine(window, vrl::kNoSoundDevice);
   engine.SetPluginFolder(ProgramFolder() + "/decoder");
-  if (!engine.Open(path, 0, true)) return -1;
+  if (!engine.Open(path, 0, true, {}, gain)) return -1;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const double cpu0 = CpuSeconds();
   const auto wall0 = Clock::now();
@@ -193,7 +195,9 @@ int main() {
   const TFormat formats[] = {{"MP3", "in.mp3", "-ar 44100 -c:a libmp3lame -b:a 192k"},
                              {"Ogg Vorbis", "in.ogg", "-ar 44100 -c:a libvorbis -q:a 5"},
                              {"FLAC", "in.flac", "-ar 44100 -c:a flac"},
-                             {"FLAC 96/24", "in96.flac", "-ar 96000 -c:a flac -sample_fmt s32"}};
+                             {"FLAC 96/24", "in96.flac", "-ar 96000 -c:a flac -sample_fmt s32"},
+                             {"MP3 -6 dB", "in.mp3", "-ar 44100 -c:a libmp3lame -b:a 192k", 0.5011872f},
+                             {"FLAC 5.1", "in51.flac", "-ar 44100 -ac 6 -c:a flac"}};
   std::printf("bench_audio: %.0f s stereo inputs (44.1 kHz unless named); %u hardware threads\n", kDuration,
               std::thread::hardware_concurrency());
   for (const TFormat& f : formats) {
@@ -205,10 +209,10 @@ int main() {
       std::printf("%s: cannot make the input (is the ffmpeg program installed?)\n", f.name);
       continue;
     }
-    const TSpeed speed = OfflineSpeed(path, kDuration);
+    const TSpeed speed = OfflineSpeed(path, kDuration, f.gain);
     const double openMs = OpenToFirstFrameMs(path);
     const double kib = KiBPerStream(path);
-    const double cpu = PlaybackCpuShare(path);
+    const double cpu = PlaybackCpuShare(path, f.gain);
     std::printf("%-10s  offline decode+mix %5.0fx real time (%5.0fx per CPU second) | playback CPU %5.2f%% of one core | "
                 "Open to first mixed frame %6.2f ms | %6.0f KiB per open stream\n",
                 f.name, speed.wall, speed.cpu, cpu * 100.0, openMs, kib);

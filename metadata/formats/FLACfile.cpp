@@ -59,6 +59,21 @@ void TFLACfile::WalkBlocks(TByteSource& source, uint64_t position, bool last, ui
   info_.AudioOffset = std::min(position, info_.FileSize);
 }
 
+// A loudness item ("REPLAYGAIN_TRACK_GAIN=-6.5 dB") is short; longer items
+// are other comments and are left to the key peek below.
+bool TFLACfile::TakeGainComment(TByteCursor& c, uint32_t length) {
+  constexpr uint32_t kGainItemMax = 96;
+  if (length > kGainItemMax) return false;
+  const uint64_t start = c.Tell();
+  const std::string item = c.ReadBytes(length);
+  const size_t eq = item.find('=');
+  if (eq != std::string::npos &&
+      TakeReplayGainItem(std::string_view(item).substr(0, eq), DecodeVorbisCommentText(item.substr(eq + 1)), info_.Gain))
+    return true;
+  c.Seek(start);
+  return false;
+}
+
 void TFLACfile::ReadComments(TByteSource& source, uint64_t start, uint64_t end, uint32_t& seen) {
   TByteCursor c(source, start);
   auto fits = [&](uint64_t n) { return c.Ok() && n <= end - std::min(c.Tell(), end); };
@@ -71,6 +86,10 @@ void TFLACfile::ReadComments(TByteSource& source, uint64_t start, uint64_t end, 
     uint32_t length = c.U32LE();
     if (!fits(length)) return;
     uint64_t next = c.Tell() + length;
+    if (TakeGainComment(c, length)) {
+      c.Seek(next);
+      continue;
+    }
     char peek[kKeyPeek];
     size_t peeked = length < kKeyPeek ? length : kKeyPeek;
     c.Read(peek, peeked);

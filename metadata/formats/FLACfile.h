@@ -11,6 +11,8 @@
 #include <string>
 
 #include "metadata/formats/vrl_stream_reader.h"
+#include "metadata/vrl_byte_source.h"
+#include "metadata/vrl_replaygain.h"
 
 namespace vrl {
 
@@ -23,6 +25,7 @@ struct TFLACInfo {
   uint8_t BitsPerSample = 0;
   uint64_t AudioOffset = 0;  // where the metadata walk ended
   std::string Title, Artist, Album, TrackString, Date, Genre, Comment, Url, EncodedBy;
+  TReplayGain Gain;  // REPLAYGAIN_* comments
   bool operator==(const TFLACInfo&) const = default;
 };
 
@@ -46,6 +49,7 @@ class TFLACfile : public TStreamReader<TFLACInfo> {
   const std::string& Comment() const { return info_.Comment; }
   const std::string& Url() const { return info_.Url; }  // "URL" or "WWW", whichever comes first
   const std::string& EncodedBy() const { return info_.EncodedBy; }
+  const TReplayGain& Gain() const { return info_.Gain; }
 
   // "fLaC", and a sample rate, channels, bits per sample and samples above 0.
   bool Valid() const;
@@ -60,6 +64,7 @@ class TFLACfile : public TStreamReader<TFLACInfo> {
   // seen: one bit per comment field already filled, across all comment blocks.
   void WalkBlocks(TByteSource& source, uint64_t position, bool last, uint32_t& seen);
   void ReadComments(TByteSource& source, uint64_t start, uint64_t end, uint32_t& seen);
+  bool TakeGainComment(TByteCursor& c, uint32_t length);
 };
 
 }  // namespace vrl

@@ -186,6 +186,7 @@ bool TTxxxTag::ReadBody(TFrameReader& body) {
   if (body.Left() <= 0) return true;
   ReadEncoding(body);
   text_ = ReadEncodedText(body, body.Left());
+  if (Identifier() == "TXXX" && body.Left() > 0) value_ = ReadEncodedText(body, body.Left());
   return true;
 }
 

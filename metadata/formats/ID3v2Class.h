@@ -84,10 +84,12 @@ class TTxxxTag : public TEncodingTag {
  public:
   using TEncodingTag::TEncodingTag;
   const std::string& Text() const { return text_; }
+  // "TXXX" only: the value after the description.
+  const std::string& Value() const { return value_; }
   bool ReadBody(TFrameReader& body) override;
 
  private:
-  std::string text_;
+  std::string text_, value_;
 };
 
 // Every frame whose identifier begins with "W", except "WXXX": the whole body

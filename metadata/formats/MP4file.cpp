@@ -221,6 +221,8 @@ void TMP4file::ReadTagItem(TByteSource& source, uint32_t type, uint64_t body, ui
             info_.SmpbPadding = padding;
             info_.SmpbSamples = samples;
           }
+        } else {
+          TakeReplayGainItem(name, ReadText(source, at, size), info_.Gain);
         }
         break;
     }

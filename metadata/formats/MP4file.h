@@ -12,6 +12,7 @@
 #include <string>
 
 #include "metadata/formats/vrl_stream_reader.h"
+#include "metadata/vrl_replaygain.h"
 
 namespace vrl {
 
@@ -35,6 +36,7 @@ struct TMP4Info {
   // The first "covr" picture: its place in the file; 0 bytes when none.
   uint64_t CoverOffset = 0, CoverSize = 0;
   bool CoverIsPng = false;
+  TReplayGain Gain;  // "----" items named replaygain_*
   bool operator==(const TMP4Info&) const = default;
 };
 
@@ -61,6 +63,7 @@ class TMP4file : public TStreamReader<TMP4Info> {
   // "©gen", else the name of the "gnre" number.
   const std::string& Genre() const { return info_.Genre; }
   const std::string& EncodedBy() const { return info_.Tool; }  // "©too"
+  const TReplayGain& Gain() const { return info_.Gain; }
 
   uint64_t CoverOffset() const { return info_.CoverOffset; }
   uint64_t CoverSize() const { return info_.CoverSize; }

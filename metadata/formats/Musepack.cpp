@@ -14,6 +14,40 @@ namespace {
 constexpr uint32_t kSampleRates[4] = {44100, 48000, 37800, 32000};
 constexpr uint32_t kSamplesPerFrame = 1152;
 
+// Header values of 0 are unset; others beyond the sensible range are nonsense.
+float GainOrNone(double db) { return db != 0 && std::fabs(db) <= 51 ? static_cast<float>(db) : NAN; }
+float PeakOrNone(double peak16) { return peak16 > 0 && peak16 <= 32768.0 * 100 ? static_cast<float>(peak16 / 32768.0) : NAN; }
+
+// Version 7: gains in 1/100 dB, peaks as 16-bit sample values, both 0 when unset.
+TReplayGain Version7Gain(const uint8_t* b) {
+  TReplayGain g;
+  if (GetU16LE(b + 14) != 0) g.TrackGain = GainOrNone(static_cast<int16_t>(GetU16LE(b + 14)) / 100.0);
+  if (GetU16LE(b + 12) != 0) g.TrackPeak = PeakOrNone(GetU16LE(b + 12));
+  if (GetU16LE(b + 18) != 0) g.AlbumGain = GainOrNone(static_cast<int16_t>(GetU16LE(b + 18)) / 100.0);
+  if (GetU16LE(b + 16) != 0) g.AlbumPeak = PeakOrNone(GetU16LE(b + 16));
+  return g;
+}
+
+// Version 8: a gain is 64.82 dB less the ReplayGain value, in 1/256 dB; a peak
+// is 20 log10 of the 16-bit peak sample, in 1/256 dB; 0 when unset.
+TReplayGain Version8Gain(const uint8_t* p) {
+  constexpr double kReference = 64.82;
+  TReplayGain g;
+  const auto gain = [&](size_t at) {
+    const int16_t v = static_cast<int16_t>(p[at] << 8 | p[at + 1]);
+    return v == 0 ? NAN : GainOrNone(kReference - v / 256.0);
+  };
+  const auto peak = [&](size_t at) {
+    const uint16_t v = static_cast<uint16_t>(p[at] << 8 | p[at + 1]);
+    return v == 0 ? NAN : PeakOrNone(std::pow(10.0, v / 256.0 / 20.0));
+  };
+  g.TrackGain = gain(0);
+  g.TrackPeak = peak(2);
+  g.AlbumGain = gain(4);
+  g.AlbumPeak = peak(6);
+  return g;
+}
+
 }  // namespace
 
 bool TMPEGplus::Parse(TByteSource& source) {
@@ -55,6 +89,7 @@ bool TMPEGplus::Parse(TByteSource& source) {
   i.FrameCount = version == 4 ? w2 >> 16 : w2;
   i.HeaderBitRate = version <= 5 ? static_cast<uint16_t>(w1 >> 23) : 0;
   i.EncoderByte = b[27];
+  if (version >= 7) i.Gain = Version7Gain(b);
   return true;
 }
 
@@ -100,6 +135,10 @@ void TMPEGplus::ParseVersion8(TByteSource& source, uint64_t start) {
       char text[32];
       std::snprintf(text, sizeof text, "%u.%u.%u", e[1], e[2], e[3]);
       info_.EncoderText = text;
+    } else if (key[0] == 'R' && key[1] == 'G' && size - (body - at) >= 9) {
+      uint8_t rg[9];
+      c.Read(rg, 9);
+      if (c.Ok() && rg[0] == 1) info_.Gain = Version8Gain(rg + 1);
     } else if (key[0] == 'A' && key[1] == 'P') {
       return;  // the audio begins: every header packet has been seen
     }

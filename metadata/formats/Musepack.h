@@ -8,6 +8,7 @@
 #include <string>
 
 #include "metadata/formats/vrl_stream_reader.h"
+#include "metadata/vrl_replaygain.h"
 
 namespace vrl {
 
@@ -24,6 +25,8 @@ struct TMPEGplusInfo {
   uint64_t Samples = 0;
   uint8_t Channels = 0;
   std::string EncoderText;
+  // Loudness values of the stream header (versions 7 and 8), NaN when unset.
+  TReplayGain Gain;
   // What the ID3v2, APE and ID3v1 tags take from the file size (an APE size
   // field is taken as signed, as stored).
   int64_t TagBytes = 0;
@@ -45,6 +48,7 @@ class TMPEGplus : public TStreamReader<TMPEGplusInfo> {
   uint16_t BitRate() const;  // kbit/s
   double Duration() const;   // seconds
   uint64_t Samples() const { return info_.Samples; }  // version 8 only
+  const TReplayGain& Gain() const { return info_.Gain; }
   // "Unknown" (after a reset), "Stereo" or "Joint Stereo"; version 8 also
   // "Mono" and, beyond two channels, "Multichannel".
   std::string ChannelMode() const;

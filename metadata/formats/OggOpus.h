@@ -65,6 +65,9 @@ class TOggOpus : public TStreamReader<TOggOpusInfo> {
   }
   const std::string& Url() const { return info_.Comments.Url; }
   const std::string& EncodedBy() const { return info_.Comments.EncodedBy; }
+  // R128_* gains (turned to the ReplayGain reference) and REPLAYGAIN_* items.
+  // The header's output gain is not in them: decoders apply it themselves.
+  const TReplayGain& Gain() const { return info_.Comments.Gain; }
 
  private:
   // Load is true when the first packet is an Opus identification header of

@@ -50,6 +50,7 @@ class TOggVorbis : public TStreamReader<TOggVorbisInfo> {
   const std::string& Comment() const { return info_.Comments.Comment.empty() ? info_.Comments.Description : info_.Comments.Comment; }
   const std::string& Url() const { return info_.Comments.Url; }  // "WWW"
   const std::string& EncodedBy() const { return info_.Comments.EncodedBy; }
+  const TReplayGain& Gain() const { return info_.Comments.Gain; }
 
   double Duration() const;  // seconds
   uint16_t BitRate() const;  // average, kbit/s

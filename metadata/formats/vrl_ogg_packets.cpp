@@ -129,6 +129,7 @@ void TVorbisComments::Store(std::string_view item) {
   }
   std::string key = UpperAscii(item.substr(0, eq));
   std::string value = DecodeVorbisCommentText(TrimControl(item.substr(eq + 1)));
+  if (TakeReplayGainItem(key, value, Gain)) return;
   std::string* field = key == "TITLE"         ? &Title
                        : key == "ARTIST"      ? &Artist
                        : key == "ALBUM"       ? &Album

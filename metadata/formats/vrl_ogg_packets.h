@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "metadata/vrl_byte_source.h"
+#include "metadata/vrl_replaygain.h"
 
 namespace vrl {
 
@@ -67,6 +68,7 @@ struct TVorbisComments {
   std::string Title, Artist, Performer, Album, TrackString, Date, Genre;
   std::string Comment, Description, Url, EncodedBy;
   uint8_t Track = 0;
+  TReplayGain Gain;  // REPLAYGAIN_* and R128_* items
   bool operator==(const TVorbisComments&) const = default;
 
   // One item, trimmed of control characters at both ends: "KEY=value" fills

@@ -292,6 +292,16 @@ bool TAudioLibrary::ChannelSetVolume(TStreamHandle stream, float volume) {
   return true;
 }
 
+bool TAudioLibrary::ChannelSetGain(TStreamHandle stream, float gain) {
+  if (!std::isfinite(gain) || gain < 0.0f) return false;
+  std::lock_guard<std::mutex> op(opMutex_);
+  std::lock_guard<std::mutex> lock(mixMutex_);
+  TMixerChannel* ch = Find(stream);
+  if (!ch) return false;
+  ch->gain = gain;
+  return true;
+}
+
 float TAudioLibrary::ChannelGetVolume(TStreamHandle stream) const {
   std::lock_guard<std::mutex> lock(mixMutex_);
   const TMixerChannel* ch = Find(stream);
@@ -434,7 +444,7 @@ bool TAudioLibrary::SetSyncChain(TStreamHandle stream, TSyncHandle sync, const T
     s.chain.startVolume = std::clamp(chain.startVolume, 0.0f, 1.0f);
     s.chain.targetVolume = std::clamp(chain.targetVolume, 0.0f, 1.0f);
     s.hasChain = true;
-    link = s.type == TSyncType::End && chain.slideMs == 0 && !next->started &&
+    link = s.type == TSyncType::End && chain.slideMs == 0 && chain.slideFrames <= 0 && !next->started &&
            (next->continues != stream || ch->patchedFor != chain.next);
   }
   if (link) LinkJoin(stream, chain.next);
@@ -560,7 +570,7 @@ void TMixPass::MixChannel(TMixerChannel& ch, float* out, size_t frames) {
     float* dst = out + k * 2;
     const float* src = scratch_.data();
     for (size_t j = 0; j < got; ++j) {
-      const float g = ch.NextGain();
+      const float g = ch.NextGain() * ch.gain;
       dst[2 * j] += src[2 * j] * g;
       dst[2 * j + 1] += src[2 * j + 1] * g;
     }
@@ -595,7 +605,8 @@ void TMixPass::Fire(TMixerChannel& ch, TMixerSync& s, size_t at) {
 }
 
 void TMixPass::StartChain(TMixerChannel& source, const TChainStart& chain, size_t at) {
-  const int64_t slideFrames = std::llround(static_cast<double>(chain.slideMs) * rate_ / 1000.0);
+  const int64_t slideFrames =
+      chain.slideFrames >= 0 ? chain.slideFrames : std::llround(static_cast<double>(chain.slideMs) * rate_ / 1000.0);
   auto it = byHandle_.find(chain.next);
   if (it != byHandle_.end() && it->second->state != TState::Playing) {
     TMixerChannel& next = *it->second;
@@ -646,6 +657,21 @@ void TMixPass::End(TMixerChannel& ch, size_t at) {
     if (ch.syncs[i].type == TSyncType::End) Fire(ch, ch.syncs[i], at);
 }
 
+// The last stage before the device: float sources, gains and the sum of a
+// crossfade can go beyond full scale, and what the device would do with that
+// is its own affair. Such samples are clipped to +-1.0 (a NaN becomes silence).
+void LimitToFullScale(float* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const float v = samples[i];
+    if (v > 1.0f)
+      samples[i] = 1.0f;
+    else if (v < -1.0f)
+      samples[i] = -1.0f;
+    else if (v != v)
+      samples[i] = 0.0f;
+  }
+}
+
 }  // namespace
 
 void TAudioLibrary::Mix(float* out, size_t frames) {
@@ -662,6 +688,7 @@ void TAudioLibrary::Mix(float* out, size_t frames) {
   }
   for (const auto& ch : channels_)
     if (!ch->mixed) ch->AdvanceClock(static_cast<int64_t>(frames));
+  LimitToFullScale(out, frames * 2);
 }
 
 // A fire is counted on its sync: nothing to fill, nothing to drop, and no

@@ -84,6 +84,7 @@ struct TChainStart {
   float startVolume = 1.0f;   // next's volume at its first frame
   float targetVolume = 1.0f;  // slid to over slideMs; with 0 next starts at targetVolume
   uint32_t slideMs = 0;
+  int64_t slideFrames = -1;  // when 0 or more, the slide's exact length in frames, in place of slideMs
   bool fadeOutSource = false;  // slide the stream the sync is on to a stop over slideMs
 };
 
@@ -135,6 +136,10 @@ class TAudioLibrary {
   // Volume 0.0 .. 1.0 (linear gain). Setting it ends a running slide.
   bool ChannelSetVolume(TStreamHandle stream, float volume);
   float ChannelGetVolume(TStreamHandle stream) const;
+  // A fixed linear factor (a loudness gain, 0 or more, 1 unless set) that
+  // multiplies the stream's samples along with its volume, in the same
+  // floating-point step, so a gain of 1 changes no sample.
+  bool ChannelSetGain(TStreamHandle stream, float gain);
   // Slides the volume linearly to volume over ms, computed from the frame
   // index; with stopAtEnd the stream stops when the slide ends (volume 0).
   // ms 0 sets the volume (or stops) at once. Slides run on the device clock,

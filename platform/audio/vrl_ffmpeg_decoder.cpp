@@ -410,6 +410,23 @@ void TFfmpegDecoder::HandleFrame(AVFrame* frame) {
   if (first < last) Convert(frame, static_cast<int>(first), static_cast<int>(last - first));
 }
 
+namespace {
+
+// Centre, surrounds and LFE go into each side at -3 dB (the converter takes
+// the LFE at -3 dB of its level, hence 1.0), and the matrix is scaled so that
+// its largest row sums to 1: a signal at full scale on every channel stays
+// within full scale, and no channel is dropped. Left alone, the converter
+// would leave out the LFE and let a float 5.1 mix reach +6.7 dBFS.
+void SetDownmixLevels(SwrContext* swr) {
+  constexpr double kMinus3dB = 0.70710678118654752;
+  av_opt_set_double(swr, "center_mix_level", kMinus3dB, 0);
+  av_opt_set_double(swr, "surround_mix_level", kMinus3dB, 0);
+  av_opt_set_double(swr, "lfe_mix_level", 1.0, 0);
+  av_opt_set_double(swr, "rematrix_maxval", 1.0, 0);
+}
+
+}  // namespace
+
 bool TFfmpegDecoder::ConfigureResampler(const AVFrame* frame) {
   AVChannelLayout layout{};
   if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels <= 0)
@@ -437,6 +454,8 @@ bool TFfmpegDecoder::ConfigureResampler(const AVFrame* frame) {
     // Mono goes to both speakers at full level, not the -3 dB of a centre downmix.
     const double matrix[2] = {1.0, 1.0};
     swr_set_matrix(swr.get(), matrix, 1);
+  } else if (layout.nb_channels > 2) {
+    SetDownmixLevels(swr.get());
   }
   if (swr_init(swr.get()) < 0) return false;
   swr_ = std::move(swr);

@@ -44,6 +44,7 @@ struct TMixerChannel {
   TStreamHandle continues = 0;  // the stream whose resampling this one carries on
   TStreamHandle patchedFor = 0; // the stream whose lead-in replaces this one's end
 
+  float gain = 1.0f;    // the stream's fixed loudness factor
   float volume = 1.0f;  // the level asked for; a slide moves it
   bool sliding = false;
   double slideFrom = 0, slideTo = 0;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -73,7 +74,7 @@ TEST_F(DialogFixture, PagesGroupsAndCaptions) {
   // Groups and check boxes page by page, in order.
   const std::vector<std::pair<int, QStringList>> groups = {
       {0, {"Spracheinstellungen"}},
-      {1, {"Abspielmodus", QString::fromUtf8("Fading (wenn als Modus gewählt)")}},
+      {1, {"Abspielmodus", QString::fromUtf8("Fading (wenn als Modus gewählt)"), "ReplayGain"}},
       {2, {"PlugIn-Manager"}},
       {3, {}},
       {4, {QString::fromUtf8("Drag && Drop für Verzeichnisse"), QString::fromUtf8("Drag && Drop für Dateien")}},
@@ -269,6 +270,53 @@ TEST_F(DialogFixture, TransitionChoice) {
   const TTransitionChoice t = dlg->Transition();
   EXPECT_FALSE(t.Crossfade);
   EXPECT_EQ(t.OverlapMs, 4500);
+}
+
+// The "Audio" page starts from the stored transition and loudness settings
+// and OK writes them back; Escape leaves them.
+TEST_F(DialogFixture, AudioPageKeepsTransitionAndLoudness) {
+  settings.Crossfade = true;
+  settings.Overlap = 2500;
+  settings.ReplayGainMode = 2;
+  settings.ReplayGainPreamp = -4;
+  settings.ReplayGainFallback = 3;
+  settings.ReplayGainClipPrevention = false;
+  {
+    auto dlg = Open();
+    EXPECT_EQ(dlg->ComboBox2->currentText(), "Crossfading");
+    EXPECT_EQ(dlg->TrackBar1->value(), 2500);
+    EXPECT_EQ(dlg->cmb_replaygain->currentIndex(), 2);
+    EXPECT_EQ(dlg->spin_preamp->value(), -4);
+    EXPECT_EQ(dlg->spin_fallback->value(), 3);
+    EXPECT_FALSE(dlg->chk_clipprevention->isChecked());
+    EXPECT_EQ(dlg->spin_preamp->minimum(), -15);
+    EXPECT_EQ(dlg->spin_preamp->maximum(), 15);
+    dlg->ComboBox2->setCurrentIndex(0);
+    dlg->TrackBar1->setValue(6000);
+    dlg->cmb_replaygain->setCurrentIndex(3);
+    dlg->spin_preamp->setValue(99);  // held at 15
+    dlg->spin_fallback->setValue(-6);
+    dlg->chk_clipprevention->setChecked(true);
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+  }
+  EXPECT_TRUE(settings.Crossfade);
+  EXPECT_EQ(settings.ReplayGainMode, 2);
+  {
+    auto dlg = Open();
+    dlg->ComboBox2->setCurrentIndex(0);
+    dlg->TrackBar1->setValue(6000);
+    dlg->cmb_replaygain->setCurrentIndex(3);
+    dlg->spin_preamp->setValue(99);
+    dlg->spin_fallback->setValue(-6);
+    dlg->chk_clipprevention->setChecked(true);
+    dlg->Button1->click();
+  }
+  EXPECT_FALSE(settings.Crossfade);
+  EXPECT_EQ(settings.Overlap, 6000);
+  EXPECT_EQ(settings.ReplayGainMode, 3);
+  EXPECT_EQ(settings.ReplayGainPreamp, 15);
+  EXPECT_EQ(settings.ReplayGainFallback, -6);
+  EXPECT_TRUE(settings.ReplayGainClipPrevention);
 }
 
 TEST_F(DialogFixture, AddOnListShownRefreshedAndOpened) {

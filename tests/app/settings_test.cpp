@@ -330,7 +330,16 @@ const char* const kDefaultFile =
     "TabPerFolder=0\n"
     "SetFocusOnTabDir=0\n"
     "SetFocusOnTabPlaylist=1\n"
-    "SetFocusOnTabTabset=0\n";
+    "SetFocusOnTabTabset=0\n"
+    "[Audio]\n"
+    "Crossfade=0\n"
+    "Overlap=3000\n"
+    "ReplayGainMode=0\n"
+    "ReplayGainPreamp=0\n"
+    "ReplayGainFallback=0\n"
+    "ReplayGainClipPrevention=1\n"
+    "Volume=100\n"
+    "Mute=0\n";
 
 TEST(Settings, MissingFileGivesDefaultsAndIsCreatedWithEveryKey) {
   test::TempDir dir;
@@ -348,7 +357,7 @@ TEST(Settings, MissingFileGivesDefaultsAndIsCreatedWithEveryKey) {
 
   ASSERT_TRUE(file.SaveSettings(s));
   EXPECT_EQ(test::ReadFile(file.Path()), kDefaultFile);
-  EXPECT_EQ(TIniFile(file.Path()).ReadSections().size(), 12u);
+  EXPECT_EQ(TIniFile(file.Path()).ReadSections().size(), 13u);
 }
 
 TEST(Settings, EveryKeyReachesItsField) {
@@ -367,7 +376,9 @@ TEST(Settings, EveryKeyReachesItsField) {
       "[Tabs]\nSelectedTabIndex=-1\n"
       "[Parameters]\nAutoParamPlay=0\n"
       "[Drag&Drop]\nInclSubDirs=0\nTabPerFolder=1\nSetFocusOnTabDir=1\n"
-      "SetFocusOnTabPlaylist=0\nSetFocusOnTabTabset=1\n";
+      "SetFocusOnTabPlaylist=0\nSetFocusOnTabTabset=1\n"
+      "[Audio]\nCrossfade=1\nOverlap=4500\nReplayGainMode=3\nReplayGainPreamp=-7\nReplayGainFallback=-12\n"
+      "ReplayGainClipPrevention=0\nVolume=35\nMute=1\n";
   TSettingsFile file(dir.Write("vorlamp.ini", text));
   Tsettings s;
   file.LoadSettings(s);
@@ -402,6 +413,14 @@ TEST(Settings, EveryKeyReachesItsField) {
   EXPECT_TRUE(s.SetFocusOnTabDir);
   EXPECT_FALSE(s.SetFocusOnTabPlaylist);
   EXPECT_TRUE(s.SetFocusOnTabTabset);
+  EXPECT_TRUE(s.Crossfade);
+  EXPECT_EQ(s.Overlap, 4500);
+  EXPECT_EQ(s.ReplayGainMode, 3);
+  EXPECT_EQ(s.ReplayGainPreamp, -7);
+  EXPECT_EQ(s.ReplayGainFallback, -12);
+  EXPECT_FALSE(s.ReplayGainClipPrevention);
+  EXPECT_EQ(s.Volume, 35);
+  EXPECT_TRUE(s.Mute);
 
   // Written back unchanged: the same file.
   ASSERT_TRUE(file.SaveSettings(s));
@@ -428,6 +447,9 @@ TEST(Settings, EachBooleanKeyReachesItsOwnField) {
       {"SetFocusOnTabDir", &Tsettings::SetFocusOnTabDir},
       {"SetFocusOnTabPlaylist", &Tsettings::SetFocusOnTabPlaylist},
       {"SetFocusOnTabTabset", &Tsettings::SetFocusOnTabTabset},
+      {"Crossfade", &Tsettings::Crossfade},
+      {"ReplayGainClipPrevention", &Tsettings::ReplayGainClipPrevention},
+      {"Mute", &Tsettings::Mute},
   };
   const Tsettings defaults;
   for (const Key& flipped : keys) {
@@ -482,7 +504,7 @@ TEST(Settings, HandWrittenValues) {
             std::string::npos);
   for (size_t i = saved.find('\n'); i != std::string::npos; i = saved.find('\n', i + 1))
     ASSERT_EQ(saved[i - 1], '\r') << "a line end other than the file's at " << i;
-  EXPECT_EQ(TIniFile(file.Path()).ReadSections().size(), 13u);
+  EXPECT_EQ(TIniFile(file.Path()).ReadSections().size(), 14u);
 }
 
 TEST(Settings, ColourTexts) {

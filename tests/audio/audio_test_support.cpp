@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/wait.h>
+
 #include "platform/audio/vrl_decoder_module.h"
 #include "platform/audio/vrl_ffmpeg_decoder_api.h"
 #include "tests/support/temp_dir.h"
@@ -63,6 +65,28 @@ TFrames ReadPcmWav(const std::string& path) {
     }
     at += 8 + size + (size & 1);
   }
+  return out;
+}
+
+int RunRenderTool(const std::string& args, const std::string& errFile) {
+  const std::string tool = std::string(VRL_BINARY_DIR) + "/bin/vorlamp-render";
+  const std::string command =
+      "timeout 300 " + tool + " " + args + " 2>'" + (errFile.empty() ? "/dev/null" : errFile) + "'";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TFrames ReadFloatWav(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  TFrames out;
+  if (bytes.size() < 58 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0 ||
+      bytes[20] != 3 || bytes[22] != 2 || bytes.compare(50, 4, "data") != 0)
+    return out;
+  uint32_t size;
+  std::memcpy(&size, bytes.data() + 54, 4);
+  if (58 + static_cast<size_t>(size) != bytes.size()) return out;
+  out.resize(size / sizeof(float));
+  std::memcpy(out.data(), bytes.data() + 58, size);
   return out;
 }
 

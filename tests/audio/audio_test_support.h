@@ -32,6 +32,14 @@ TFrames DecodeFile(const std::string& path, const std::string& addOn = "", int64
 // independent reference for lossless decodes.
 TFrames ReadPcmWav(const std::string& path);
 
+// vorlamp-render of this build, run with args (a shell command line, files
+// quoted by the caller); its exit status. Standard error goes to errFile when
+// given, else nowhere.
+int RunRenderTool(const std::string& args, const std::string& errFile = "");
+// The float frames of a file the tool wrote, after checking its header;
+// empty when it is not one.
+TFrames ReadFloatWav(const std::string& path);
+
 // Offline rendering: frames frames, syncs dispatched after every chunk.
 TFrames Render(TAudioLibrary& library, size_t frames, size_t chunk = 1024);
 

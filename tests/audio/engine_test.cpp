@@ -231,18 +231,24 @@ TEST(Engine, OverlapUpTo100IsAnEndSyncAbove100APositionSync) {
   }
 }
 
-TEST(Engine, ATrackShorterThanTheOverlapPlaysOutAndTheChainGoesOn) {
-  const TFrames b = DecodeFile(AudioFixture("sweep_b_9001.wav"));
+// Tracks shorter than the overlap: each fade lasts half the shorter track
+// of its pair, so the fade out of one track ends exactly at its end while the
+// next fades in, and the short track's fade-out starts where its fade-in ends.
+TEST(Engine, ATrackShorterThanTheOverlapFadesOverHalfItsLength) {
+  const TFrames a = DecodeFile(AudioFixture("sweep_a_12007.wav")), b = DecodeFile(AudioFixture("sweep_b_9001.wav"));
+  constexpr size_t kFade = 9001 / 2, kIntoB = 12007 - kFade, kIntoA = kIntoB + 9001 - kFade;
   EngineRig rig;
   rig.engine.SetTransition(3000, true, true);
   ASSERT_TRUE(rig.Start({AudioFixture("sweep_a_12007.wav"), AudioFixture("sweep_b_9001.wav"),
                          AudioFixture("sweep_a_12007.wav")}));
-  const TFrames out = rig.Play(12007 + 9001 + 12007 + 4410);
-  // Each position sync lies before its track's start and acts as an end sync.
-  const TFrames ideal = IdealCrossfade(TFrames{}, 0, b, 132300, 9001);
-  EXPECT_LE(MaxDifference(out, 12007, ideal, 0, 9001), 1e-6f);
+  const TFrames out = rig.Play(kIntoA + 12007 + 4410);
+  EXPECT_EQ(CountDiffering(out, kRamp, a, kRamp, kIntoB - kRamp), 0u);
+  EXPECT_LE(MaxDifference(out, kIntoB, IdealCrossfade(a, kIntoB, b, kFade, kFade), 0, kFade), 1e-6f);
+  EXPECT_LE(MaxDifference(out, kIntoA, IdealCrossfade(b, 9001 - kFade, a, kFade, kFade), 0, kFade), 1e-6f);
+  EXPECT_EQ(CountDiffering(out, kIntoA + kFade, a, kFade, 12007 - kFade), 0u);
+  EXPECT_TRUE(IsSilent(out, kIntoA + 12007, 4410));
   EXPECT_EQ(rig.events, (std::vector<std::string>{"sync", "next " + AudioFixture("sweep_b_9001.wav"), "sync",
-                                                  "next " + AudioFixture("sweep_a_12007.wav"), "sync", "end"}));
+                                                  "next " + AudioFixture("sweep_a_12007.wav"), "sync", "sync", "end"}));
 }
 
 TEST(Engine, ASeekOverThePositionSyncStartsTheCrossfade) {

@@ -28,9 +28,8 @@ int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1
 
 // Runs the tool; standard error goes to *err when given.
 int RunTool(const std::string& args, std::string* err = nullptr, const TempDir* dir = nullptr) {
-  const std::string errFile = err && dir ? dir->File("stderr") : "/dev/null";
-  const std::string command = "timeout 300 " + kTool + " " + args + " 2>'" + errFile + "'";
-  const int status = ExitStatus(std::system(command.c_str()));
+  const std::string errFile = err && dir ? dir->File("stderr") : "";
+  const int status = RunRenderTool(args, errFile);
   if (err && dir) *err = ReadFile(errFile);
   return status;
 }
@@ -46,21 +45,6 @@ size_t FirstSound(const TFrames& frames, size_t from) {
 size_t Entries(const std::string& folder) {
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder),
                                            std::filesystem::directory_iterator()));
-}
-
-// The float frames of a file the tool wrote, after checking its header.
-TFrames ReadFloatWav(const std::string& path) {
-  const std::string bytes = ReadFile(path);
-  TFrames out;
-  if (bytes.size() < 58 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0 ||
-      bytes[20] != 3 || bytes[22] != 2 || bytes.compare(50, 4, "data") != 0)
-    return out;
-  uint32_t size;
-  std::memcpy(&size, bytes.data() + 54, 4);
-  if (58 + static_cast<size_t>(size) != bytes.size()) return out;
-  out.resize(size / sizeof(float));
-  std::memcpy(out.data(), bytes.data() + 58, size);
-  return out;
 }
 
 TEST(RenderTool, WritesTheGaplessJoinAndTheCrossfade) {
@@ -121,6 +105,9 @@ TEST(RenderTool, ReportsWhatItCannotPlayAndWrongArguments) {
   EXPECT_EQ(RunTool(dir.File("out.wav")), 2);
   EXPECT_EQ(RunTool("--overlap x " + dir.File("out.wav") + " a.mp3"), 2);
   EXPECT_EQ(RunTool("--unknown " + dir.File("out.wav") + " a.mp3"), 2);
+  EXPECT_EQ(RunTool("--replaygain loud " + dir.File("out.wav") + " a.mp3"), 2);
+  EXPECT_EQ(RunTool("--preamp 16 " + dir.File("out.wav") + " a.mp3"), 2);
+  EXPECT_EQ(RunTool("--fallback -3dB " + dir.File("out.wav") + " a.mp3"), 2);
 }
 
 // Files that cannot be played are named and skipped; every playable one is
@@ -272,8 +259,10 @@ TEST(RenderTool, HelpDescribesEveryOption) {
   char buffer[1024];
   for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
   EXPECT_EQ(ExitStatus(pclose(pipe)), 0);
-  for (const char* needle : {"usage: vorlamp-render [--overlap MS] [--no-fade] OUT FILE...", "\n  --overlap MS ",
-                             "\n  --no-fade ", "\n  --help ", "\n  OUT ", "\"-\" writes to standard output",
+  for (const char* needle : {"usage: vorlamp-render [--overlap MS] [--no-fade] [--replaygain off|track|album|auto]",
+                             "[--no-clip-prevention] OUT FILE...", "\n  --overlap MS ", "\n  --no-fade ",
+                             "\n  --replaygain MODE ", "\n  --preamp DB ", "\n  --fallback DB ",
+                             "\n  --no-clip-prevention ", "\n  --help ", "\n  OUT ", "\"-\" writes to standard output",
                              "\n  FILE ", "Exit status"})
     EXPECT_NE(text.find(needle), std::string::npos) << needle << "\n" << text;
 }

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <pugixml.hpp>
 #include <string>
@@ -84,8 +85,11 @@ TEST(Tabset, EveryFieldComesBackUnchanged) {
   odd->SetHasTag(false);
   odd->SetTrackNumber(300);  // the record keeps 44
   odd->SetDuration(-1);
+  odd->SetGain({-6.1234567f, 0.987654f, 51.0f, 100.0f});  // loudness values come back as the same floats
+  TrackRef trackGainOnly = FullTrack(8);
+  trackGainOnly->SetGain({-0.0001f, NAN, NAN, NAN});
   std::vector<Ttab> tabs = {
-      MakeTab("Playlist01", {FullTrack(0), empty, odd}),
+      MakeTab("Playlist01", {FullTrack(0), empty, odd, trackGainOnly}),
       MakeTab("", {}),
       MakeTab(kAwkward[0], {FullTrack(2), FullTrack(3), FullTrack(4), FullTrack(5)}),
       MakeTab("Playlist01", {FullTrack(6), FullTrack(7)}),  // same caption twice

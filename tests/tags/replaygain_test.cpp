@@ -66,6 +66,14 @@ TEST(ReplayGain, Rva2MasterVolumeOnly) {
   const std::vector<uint8_t> album = {'A', 'l', 'b', 'u', 'm', 0, 1, 0x01, 0x00, 0};
   TakeRva2Frame(album.data(), album.size(), rg);
   EXPECT_FLOAT_EQ(rg.AlbumGain, 0.5f);
+  EXPECT_FALSE(rg.AlbumPeak > 0) << "a peak of no bits is none";
+
+  // The master volume's own 16-bit peak, full scale at 0x8000.
+  TReplayGain peaked;
+  const std::vector<uint8_t> withPeak = {'t', 0, 1, 0xFC, 0x00, 16, 0x40, 0x00};
+  TakeRva2Frame(withPeak.data(), withPeak.size(), peaked);
+  EXPECT_FLOAT_EQ(peaked.TrackGain, -2.0f);
+  EXPECT_FLOAT_EQ(peaked.TrackPeak, 0.5f);
 
   // Cut inside a peak, and without an identification's end: nothing is read.
   TReplayGain none;

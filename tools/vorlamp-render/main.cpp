@@ -1,4 +1,5 @@
-// vorlamp-render [--overlap MS] [--no-fade] OUT FILE...
+// vorlamp-render [--overlap MS] [--no-fade] [--replaygain MODE] [--preamp DB]
+//                [--fallback DB] [--no-clip-prevention] OUT FILE...
 //
 // Plays the files through the engine on the offline device, chaining them as
 // the player chains a playlist in Default mode (the next file after each
@@ -13,12 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "audio/vrl_bass_fader.h"
 #include "audio/vrl_notice_queue.h"
+#include "metadata/vrl_multicomposer.h"
+#include "metadata/vrl_replaygain.h"
 #include "playlist_files/vrl_playlist_cue.h"
 #include "playlist_files/vrl_sheet_tracks.h"
 #include "tools/vorlamp-render/vrl_wav_writer.h"
@@ -27,10 +31,11 @@ namespace {
 
 constexpr size_t kChunkFrames = 1024;
 
-// One thing to play: a file, or a part of one.
+// One thing to play: a file, or a part of one, and its loudness values.
 struct TItem {
   std::string name;
   vrl::TPlayRange range;
+  vrl::TReplayGain gain;
 };
 
 // The files in order, each cue sheet replaced by its tracks; a sheet that
@@ -39,13 +44,13 @@ std::vector<TItem> PlayItems(const std::vector<std::string>& paths, int& status)
   std::vector<TItem> items;
   for (const std::string& path : paths) {
     if (!vrl::IsCueSheetPath(path)) {
-      items.push_back({path, {}});
+      items.push_back({path, {}, {}});
       continue;
     }
     try {
       vrl::Tvrl_playlist_cue sheet(&vrl::ImageSampleRate);
       sheet.ReadPlaylist(path);
-      for (const vrl::TrackRef& part : sheet.Tracks()) items.push_back({part->FileName(), vrl::PlayRangeOf(*part)});
+      for (const vrl::TrackRef& part : sheet.Tracks()) items.push_back({part->FileName(), vrl::PlayRangeOf(*part), {}});
     } catch (const std::exception& e) {
       std::fprintf(stderr, "vorlamp-render: %s\n", e.what());
       status = 1;
@@ -67,7 +72,30 @@ std::string ProgramFolder(const char* argv0) {
   return ec ? std::string(".") : self.parent_path().string();
 }
 
-constexpr const char* kUsage = "usage: vorlamp-render [--overlap MS] [--no-fade] OUT FILE...\n";
+constexpr const char* kUsage =
+    "usage: vorlamp-render [--overlap MS] [--no-fade] [--replaygain off|track|album|auto]\n"
+    "                      [--preamp DB] [--fallback DB] [--no-clip-prevention] OUT FILE...\n";
+
+// The loudness values of each file as the player reads them from its tags.
+void ReadGains(std::vector<TItem>& items) {
+  vrl::Tvrl_multicomposer composer;
+  vrl::Tvrl_multitag& tags = composer.TagReader();
+  for (auto set : {&vrl::Tvrl_multitag::SetTagKindsMpeg, &vrl::Tvrl_multitag::SetTagKindsAac,
+                   &vrl::Tvrl_multitag::SetTagKindsApe, &vrl::Tvrl_multitag::SetTagKindsMpc,
+                   &vrl::Tvrl_multitag::SetTagKindsOfr, &vrl::Tvrl_multitag::SetTagKindsTta,
+                   &vrl::Tvrl_multitag::SetTagKindsWv})
+    (tags.*set)(vrl::kTagKindsAll);
+  for (TItem& item : items)
+    if (composer.LoadFile(item.name)) item.gain = composer.Compose()->Gain();
+}
+
+// A number of dB from lo to hi, else nothing.
+std::optional<float> ParseDb(const char* text, float lo, float hi) {
+  char* end = nullptr;
+  const float v = std::strtof(text, &end);
+  if (end == text || *end != '\0' || !(v >= lo && v <= hi)) return std::nullopt;
+  return v;
+}
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -91,6 +119,14 @@ int Help() {
       "                sample-exact, without a gap)\n"
       "  --no-fade     no fading where files change: with an overlap both play at\n"
       "                full volume until the current one ends\n"
+      "  --replaygain MODE  loudness gains from the files' tags, as the player\n"
+      "                applies them: off (the default), track, album, or auto\n"
+      "                (album gain, as for a playlist in order)\n"
+      "  --preamp DB   added to tagged gains, -15 to 15 (default 0)\n"
+      "  --fallback DB the gain of files without loudness tags, -15 to 15\n"
+      "                (default 0)\n"
+      "  --no-clip-prevention  let a gain lift a file's tagged peak beyond full\n"
+      "                scale (the output still clips at full scale)\n"
       "  --help        print this help and exit\n"
       "  OUT           the WAV file to write; it replaces a file of that name only\n"
       "                once complete (a symbolic link is followed, a folder,\n"
@@ -112,6 +148,7 @@ int Help() {
 int main(int argc, char** argv) {
   int overlap = 0;
   bool fade = true;
+  vrl::TReplayGainSettings loudness;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -124,6 +161,19 @@ int main(int argc, char** argv) {
       overlap = static_cast<int>(v);
     } else if (a == "--no-fade") {
       fade = false;
+    } else if (a == "--replaygain" && i + 1 < argc) {
+      const std::string mode = argv[++i];
+      if (mode == "off") loudness.Mode = vrl::TReplayGainMode::Off;
+      else if (mode == "track") loudness.Mode = vrl::TReplayGainMode::Track;
+      else if (mode == "album") loudness.Mode = vrl::TReplayGainMode::Album;
+      else if (mode == "auto") loudness.Mode = vrl::TReplayGainMode::Auto;
+      else return Usage();
+    } else if ((a == "--preamp" || a == "--fallback") && i + 1 < argc) {
+      const std::optional<float> db = ParseDb(argv[++i], -15.0f, 15.0f);
+      if (!db) return Usage();
+      (a == "--preamp" ? loudness.PreampDb : loudness.FallbackDb) = *db;
+    } else if (a == "--no-clip-prevention") {
+      loudness.PreventClipping = false;
     } else if (a.rfind("--", 0) == 0) {
       return Usage();
     } else {
@@ -133,7 +183,12 @@ int main(int argc, char** argv) {
   if (args.size() < 2) return Usage();
   const std::string out = args[0];
   int status = 0;
-  const std::vector<TItem> files = PlayItems(std::vector<std::string>(args.begin() + 1, args.end()), status);
+  std::vector<TItem> files = PlayItems(std::vector<std::string>(args.begin() + 1, args.end()), status);
+  if (loudness.Mode != vrl::TReplayGainMode::Off) ReadGains(files);
+  // Files play in order, as in a playlist that is not shuffled.
+  auto factor = [&](size_t i) {
+    return loudness.Mode == vrl::TReplayGainMode::Off ? 1.0f : vrl::ReplayGainFactor(files[i].gain, loudness, false);
+  };
 
   vrl::TNoticeQueue window;
   vrl::Tbassfader engine(window, vrl::kOfflineDevice);
@@ -143,7 +198,7 @@ int main(int argc, char** argv) {
   bool queueEnded = false;
   auto setNextAfter = [&](size_t i) {
     if (i + 1 < files.size())
-      engine.SetNextFile(files[i + 1].name, files[i + 1].range);
+      engine.SetNextFile(files[i + 1].name, files[i + 1].range, factor(i + 1));
     else
       engine.SetNextFile({});
   };
@@ -155,7 +210,7 @@ int main(int argc, char** argv) {
   auto startFrom = [&](size_t i) {
     for (; i < files.size(); ++i) {
       setNextAfter(i);
-      if (engine.Open(files[i].name, 0, true, files[i].range) && engine.GetStatus() != 0) {
+      if (engine.Open(files[i].name, 0, true, files[i].range, factor(i)) && engine.GetStatus() != 0) {
         cursor = i;
         return;
       }
