@@ -96,6 +96,7 @@ class Tdlg_settingsForm : public QDialog {
   QCheckBox* CheckBox5 = nullptr;  // "Für jedes Hinzufügen einen neuen Tab anlegen"
   QCheckBox* CheckBox6 = nullptr;  // transparency
   QCheckBox* CheckBox7 = nullptr;  // "Tab-Panel anzeigen"
+  QCheckBox* CheckResume = nullptr;  // -> ResumePlayback
   QSlider* bar_transparency = nullptr;
   QLabel* lbl_transp1 = nullptr;
 

@@ -29,6 +29,7 @@
 #include "platform/files/vrl_files.h"
 #include "platform/text/vrl_text.h"
 #include "playlist/frm_playlist.h"
+#include "playlist_files/vrl_tabset_autosave.h"
 #include "playlist_files/vrl_tabset_saver.h"
 
 namespace vrl {
@@ -142,6 +143,7 @@ void Tmainform::FormShow() {
   ProcessCommandLine();
 
   if (settings_.LoadPrevious && !skipRestore_) RestoreTabsetAtStart();
+  StartAutosave();
 
   if (tab_Playlist->count() > 0) EdtRenameTab->setText(tab_Playlist->tabText(tab_Playlist->currentIndex()));
   Displaytimer->start();
@@ -155,8 +157,8 @@ std::string Tmainform::TabsetPath() const { return configFolder_ + "/tabset.xml"
 void Tmainform::RestoreTabsetAtStart() {
   const std::string path = TabsetPath();
   std::string problem;
+  const int before = tab_Playlist->count();
   try {
-    const int before = tab_Playlist->count();
     LoadTabset(path);
     // Only a file that gave no tabs can be foreign; it is read once more to ask.
     if (tab_Playlist->count() == before && IsForeignTabset(path))
@@ -178,6 +180,10 @@ void Tmainform::RestoreTabsetAtStart() {
     frame->First();
     ShowTrack(frame->CurrentTrack());
   }
+  // The restored rows are where the session starts, not edits to undo.
+  for (int i = 0; i < tab_Playlist->count(); ++i)
+    if (Tfrm_PlaylistForm* frame = FrameOf(tab_Playlist->widget(i)->objectName().toStdString())) frame->Rows().ClearHistory();
+  ApplyResume(before, loadedResume_);
 }
 
 void Tmainform::ProcessCommandLine() {
@@ -195,6 +201,7 @@ void Tmainform::closeEvent(QCloseEvent* event) {
 }
 
 void Tmainform::FormCloseQuery() {
+  closeResume_ = CurrentResumePoint();
   DoStop();
   settings_.MainPosX = x();
   settings_.MainPosY = y();
@@ -216,7 +223,7 @@ void Tmainform::FormCloseQuery() {
     if (!settingsFile_->SaveSettings(settings_))
       throw std::runtime_error("The settings could not be saved to \"" + SettingsPath() + "\".");
   });
-  if (settings_.LoadPrevious) attempt([this] { SaveTabset(TabsetPath()); });
+  if (settings_.LoadPrevious) attempt([this] { SaveTabsetAtClose(); });
   if (!failures.empty()) ShowError(failures);
 }
 

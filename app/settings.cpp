@@ -81,6 +81,7 @@ constexpr std::array kSettingKeys = {
     Bool("Drag&Drop", "SetFocusOnTabDir", &Tsettings::SetFocusOnTabDir),
     Bool("Drag&Drop", "SetFocusOnTabPlaylist", &Tsettings::SetFocusOnTabPlaylist),
     Bool("Drag&Drop", "SetFocusOnTabTabset", &Tsettings::SetFocusOnTabTabset),
+    Bool("Player", "ResumePlayback", &Tsettings::ResumePlayback),
 };
 
 // Each colour text and the value derived from it.

@@ -81,6 +81,8 @@ struct Tsettings {
   bool SetFocusOnTabDir = false;
   bool SetFocusOnTabPlaylist = true;
   bool SetFocusOnTabTabset = false;
+  // "Player": start where the last run left (playing tab, track, position).
+  bool ResumePlayback = true;
 
   // Derived from the colour texts by ComputeColors; never written.
   TColorValue PBackColorValue = 0xFFFFFF;
