@@ -109,7 +109,10 @@ class AutosaveAndResume(unittest.TestCase):
             d.sync()
         finally:
             d.close()
-        self.assertEqual(player.wait(30), 0)
+        code = player.wait(30)
+        with open(self.file("player.log"), "rb") as log:
+            tail = log.read()[-3000:].decode("utf-8", "replace")
+        self.assertEqual(code, 0, tail)
 
     def test_files_handed_over_survive_a_kill(self):
         first = self.start([], self.file("first.raw"))
