@@ -320,6 +320,7 @@ const char* const kDefaultFile =
     "[Player]\n"
     "Playmode=0\n"
     "ShowInfos=1\n"
+    "ResumePlayback=1\n"
     "[Tabs]\n"
     "SelectedTabIndex=0\n"
     "[Parameters]\n"
