@@ -4,7 +4,7 @@
 // all back once when it closes, and the folder where the program keeps the
 // files it writes.
 //
-// The settings file is an INI file with 12 sections and 30 keys, read and
+// The settings file is an INI file with 12 sections and 31 keys, read and
 // written through TIniFile: a missing file or key, or a value that cannot be
 // read, gives the key's default; booleans are written as 1 and 0 and read as
 // integers (any value other than 0 is true, "true" is no integer and gives the
