@@ -92,6 +92,7 @@ Tdlg_settingsForm::Tdlg_settingsForm(Tsettings& settings, std::string addOnListP
   CheckBox2->setChecked(settings_.InclSubDirs);
   CheckBox3->setChecked(settings_.TabPerFolder);
   CheckBox6->setChecked(settings_.Transparency);
+  CheckResume->setChecked(settings_.ResumePlayback);
   bar_transparency->setValue(std::clamp<int32_t>(settings_.TransparValue, kTransparMin, kTransparMax));
   transparMoved_ = false;
   SetTransition(TTransitionChoice{settings_.Crossfade, settings_.Overlap});
@@ -216,6 +217,9 @@ void Tdlg_settingsForm::BuildControls() {
 
   // "Playlisten"
   page = NewPage(PageControl, tr("Playlists"), "TabSheet4", QStyle::SP_FileDialogListView);
+  group = NewGroup(page, tr("Start"));
+  new QVBoxLayout(group);
+  CheckResume = NewCheck(group, tr("Resume where the last run left off"), "CheckResume");
   page->addStretch(1);
 
   // "Drag && Drop"
@@ -334,6 +338,7 @@ void Tdlg_settingsForm::Button1Click() {
   settings_.InclSubDirs = CheckBox2->isChecked();
   settings_.TabPerFolder = CheckBox3->isChecked();
   settings_.Transparency = CheckBox6->isChecked();
+  settings_.ResumePlayback = CheckResume->isChecked();
   // The opacity is the bar's only once the bar has moved: a stored value
   // outside the bar's range (edited by hand) survives OK untouched.
   if (transparMoved_) settings_.TransparValue = bar_transparency->value();

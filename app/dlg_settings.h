@@ -99,6 +99,7 @@ class Tdlg_settingsForm : public QDialog {
   QCheckBox* CheckBox5 = nullptr;  // "A new tab for each addition"
   QCheckBox* CheckBox6 = nullptr;  // transparency
   QCheckBox* CheckBox7 = nullptr;  // "Show tab panel"
+  QCheckBox* CheckResume = nullptr;  // -> ResumePlayback
   QSlider* bar_transparency = nullptr;
   QLabel* lbl_transp1 = nullptr;
   // "Audio" page, group "ReplayGain": the loudness settings.

@@ -32,6 +32,7 @@
 #include "platform/files/vrl_files.h"
 #include "platform/text/vrl_text.h"
 #include "playlist/frm_playlist.h"
+#include "playlist_files/vrl_tabset_autosave.h"
 #include "playlist_files/vrl_tabset_saver.h"
 
 namespace vrl {
@@ -177,6 +178,7 @@ void Tmainform::FormShow() {
   ProcessCommandLine();
 
   if (settings_.LoadPrevious && !skipRestore_) RestoreTabsetAtStart();
+  StartAutosave();
 
   if (tab_Playlist->count() > 0) EdtRenameTab->setText(tab_Playlist->tabText(tab_Playlist->currentIndex()));
   Displaytimer->start();
@@ -190,8 +192,8 @@ std::string Tmainform::TabsetPath() const { return configFolder_ + "/tabset.xml"
 void Tmainform::RestoreTabsetAtStart() {
   const std::string path = TabsetPath();
   std::string problem;
+  const int before = tab_Playlist->count();
   try {
-    const int before = tab_Playlist->count();
     LoadTabset(path);
     // Only a file that gave no tabs can be foreign; it is read once more to ask.
     if (tab_Playlist->count() == before && IsForeignTabset(path))
@@ -213,6 +215,10 @@ void Tmainform::RestoreTabsetAtStart() {
     frame->First();
     ShowTrack(frame->CurrentTrack());
   }
+  // The restored rows are where the session starts, not edits to undo.
+  for (int i = 0; i < tab_Playlist->count(); ++i)
+    if (Tfrm_PlaylistForm* frame = FrameOf(tab_Playlist->widget(i)->objectName().toStdString())) frame->Rows().ClearHistory();
+  ApplyResume(before, loadedResume_);
 }
 
 void Tmainform::ProcessCommandLine() {
@@ -230,6 +236,7 @@ void Tmainform::closeEvent(QCloseEvent* event) {
 }
 
 void Tmainform::FormCloseQuery() {
+  closeResume_ = CurrentResumePoint();
   DoStop();
   // The frame's corner (what move() takes back), the client's size; a
   // maximised or minimised window keeps the normal place it returns to.
@@ -259,7 +266,7 @@ void Tmainform::FormCloseQuery() {
       throw std::runtime_error(
           tr("The settings could not be saved to \"%1\".").arg(QString::fromStdString(SettingsPath())).toStdString());
   });
-  if (settings_.LoadPrevious) attempt([this] { SaveTabset(TabsetPath()); });
+  if (settings_.LoadPrevious) attempt([this] { SaveTabsetAtClose(); });
   if (!failures.empty()) ShowError(failures);
 }
 

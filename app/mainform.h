@@ -14,7 +14,8 @@
 // close), mainform_layout.cpp (controls, menus, toolbars), mainform_transport.cpp,
 // mainform_tabs.cpp, mainform_content.cpp (adding and re-reading rows, playlist
 // commands), mainform_drop.cpp (dropped paths, add dialogs, file copy, cover)
-// and mainform_panels.cpp (track information).
+// mainform_panels.cpp (track information), mainform_edit.cpp (sorting, filter,
+// undo, row menu) and mainform_resume.cpp (autosave and resume).
 
 #include <QImage>
 #include <QMainWindow>
@@ -30,6 +31,9 @@
 #include "app/settings.h"
 #include "app/vrl_player.h"
 #include "playlist/class_track.h"
+#include "playlist/vrl_edit_history.h"
+#include "playlist/vrl_playlist_sort.h"
+#include "playlist_files/vrl_tabset_saver.h"
 
 class QAction;
 class QActionGroup;
@@ -44,6 +48,8 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QUrl;
+class QVBoxLayout;
 class QWidget;
 
 namespace vrl {
@@ -59,7 +65,10 @@ class THandOverServer;
 class TMprisService;
 class TCoverLoader;
 class Tvrl_playlist_rows;
+class Tvrl_tabset_autosave;
+class TPlaylistSearchField;
 struct TDropStep;
+struct TTabsetSnapshot;
 
 // What the window is started with. The entry fills it from the process; tests
 // point the folders at temporary ones and may choose another audio device.
@@ -73,6 +82,8 @@ struct TStartup {
   // The remote control on the session bus; only the real player offers it,
   // so that tests and benchmarks never touch a developer's bus.
   bool RegisterOnBus = false;
+  // How long after a change of tabs or rows the tabset is written.
+  int AutosaveDelayMs = 3000;
 };
 
 class Tmainform : public QMainWindow, private TPlaylistHost {
@@ -142,7 +153,9 @@ class Tmainform : public QMainWindow, private TPlaylistHost {
   void ShowTimes(const std::string& length, const std::string& position);
   void FocusPlaylist();
   void DisplaytimerTimer();
-  void ShowTrackInfo(const TrackRef& track);
+  // Shows the track in the information panel; returns the record shown,
+  // which replaces track everywhere when tags had to be read for it.
+  TrackRef ShowTrackInfo(const TrackRef& track);
 
   // --- Playlist commands --------------------------------------------------------
   void RemoveRows(bool all);
@@ -159,6 +172,32 @@ class Tmainform : public QMainWindow, private TPlaylistHost {
   bool CoverShown() const;
   // The shown cover's file, or empty while none is shown.
   std::string CoverFile() const;
+
+  // --- Playlist tools (mainform_edit.cpp) -----------------------------------------
+  // Each works on the selected tab; Undo takes back that tab's last row edit,
+  // or a tab closed after it.
+  void SortSelectedTab(TSortKey key);
+  void UndoEdit();
+  void RedoEdit();
+  void RemoveDuplicates();   // reports the count in the status bar
+  void RemoveDeadEntries();  // likewise
+  void FocusSearch();        // Ctrl+F
+  TPlaylistSearchField* SearchFieldOf(const std::string& tabName) const;
+  // The row menu for row of frame (-1: none under the pointer), filled anew.
+  QMenu* RowMenu(Tfrm_PlaylistForm& frame, int32_t row);
+  // Opens a folder in the desktop's file manager; QDesktopServices::openUrl
+  // unless replaced (tests record the address).
+  std::function<bool(const QUrl&)> OpenUrl;
+
+  // --- Autosave and resume (mainform_resume.cpp) --------------------------------
+  // The tabs as they are now, for a write off the window thread: captions
+  // and track references (records are never changed once in a row).
+  std::shared_ptr<const TTabsetSnapshot> TabsetSnapshot() const;
+  // Where the user is: playing tab, its current row and the position.
+  TResumePoint CurrentResumePoint();
+  // Writes what the autosave still holds, now (tests; the close does it too).
+  void FlushAutosave();
+  uint64_t AutosaveWrites() const;
 
   // --- Tray and layout -------------------------------------------------------------
   // "Minimize to tray": the window hides and the main tray icon shows.
@@ -246,6 +285,24 @@ class Tmainform : public QMainWindow, private TPlaylistHost {
   void SavePlaylistDialog();
   void LoadTabsetDialog();
   void SaveTabsetDialog();
+  // Playlist tools and autosave.
+  void BuildEditActions();
+  void AddEditMenu(QMenu* playlist);
+  void AttachPlaylistTools(QVBoxLayout& column, Tfrm_PlaylistForm& frame);
+  void NoteWalkRows(Tfrm_PlaylistForm& frame);
+  void PlayFirstShown(Tfrm_PlaylistForm& frame);
+  bool ClosedTabIsNewest() const;
+  void RememberClosedTab(int index);
+  void ReopenClosedTab();
+  void UpdateUndoActions();
+  // After any change of tabs, rows or what plays: undo entries and autosave.
+  void EditsChanged();
+  void StartAutosave();
+  void HandAutosaveOver();
+  void SaveTabsetAtClose();
+  void ApplyResume(int firstTab, const TResumePoint& point);
+  // Replaces old by fresh in every row, kept edit and closed tab, and in the player.
+  void RenewTrack(const TrackRef& old, const TrackRef& fresh);
 
   // Owned objects, in the order FormCreate creates them; the player holds the
   // engine and the playlist-file manager.
@@ -275,6 +332,14 @@ class Tmainform : public QMainWindow, private TPlaylistHost {
   // Set while the window itself adds, closes or activates pages, so that only
   // the user's changes of the active tab run TabChanged.
   bool tabsChanging_ = false;
+  Tvrl_closed_tabs closedTabs_;
+  std::unique_ptr<Tvrl_tabset_autosave> autosave_;
+  QTimer* autosaveTimer_ = nullptr;  // the delay after the first change not yet saved
+  TResumePoint loadedResume_;  // of the tabset LoadTabset read last
+  TResumePoint closeResume_;   // taken before the close stops playback
+  QMenu* sortMenu_ = nullptr;
+  bool undoUpdateQueued_ = false;
+  QMenu* rowMenu_ = nullptr;
   // Holds tabsChanging_ set for its own lifetime.
   class TTabsChanging {
    public:
@@ -361,6 +426,12 @@ class Tmainform : public QMainWindow, private TPlaylistHost {
   QAction* actShowTabEditor = nullptr;
   QAction* actGapless = nullptr;
   QAction* actCrossfading = nullptr;
+  QAction* actUndo = nullptr;
+  QAction* actRedo = nullptr;
+  QAction* actRemoveDuplicates = nullptr;
+  QAction* actRemoveDead = nullptr;
+  QAction* actFind = nullptr;
+  QMenu* SortMenu() const { return sortMenu_; }
 
   // Text of status panel 0 and 1 (for tests and the tray hint).
   QString StatusText(int panel) const;

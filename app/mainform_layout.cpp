@@ -226,6 +226,7 @@ void Tmainform::BuildActions() {
 
   actGapless = Unbuilt(MakeAction(this, "Gapless1", tr("Gapless")));
   actCrossfading = Unbuilt(MakeAction(this, "Crossfading1", tr("Crossfading")));
+  BuildEditActions();
 }
 
 void Tmainform::BuildMenus() {
@@ -247,6 +248,7 @@ void Tmainform::BuildMenus() {
   auto* load = MakeAction(this, "TBItem29", tr("Load..."), actLoadPlaylist->icon());
   connect(load, &QAction::triggered, actLoadPlaylist, &QAction::trigger);
   playlist->addActions({load, actSavePlaylist, actReload});
+  AddEditMenu(playlist);
 
   QMenu* mode = bar->addMenu(tr("Mode"));
   for (QAction* a : actMode) mode->addAction(a);

@@ -17,27 +17,35 @@ std::string Tmainform::CoverFile() const { return CoverShown() ? CoverPath() : s
 
 QLabel* Tmainform::InfoLabel(const char* name) const { return findChild<QLabel*>(QString::fromLatin1(name)); }
 
-void Tmainform::ShowTrackInfo(const TrackRef& track) {
-  if (!composer_->LoadFile(track->FileName())) return;
+TrackRef Tmainform::ShowTrackInfo(const TrackRef& shown) {
+  TrackRef track = shown;
+  if (!composer_->LoadFile(track->FileName())) return track;
   // A track without tags gets them from the file the first time it is shown;
   // its technical fields are refreshed either way. A part of an image keeps
   // what its sheet gave it: the image's tags and length are not the part's.
+  // The record is copied, filled and put in the old one's place, since the
+  // autosave may be reading the old one.
   if (!track->HasTag() && !track->IsPart()) {
     const TrackRef read = composer_->Compose();
+    auto fresh = std::make_shared<Ttrack>(*track);
     if (read->HasTag()) {
-      track->SetHasTag(true);
-      track->SetArtist(read->Artist());
-      track->SetAlbum(read->Album());
-      track->SetTitle(read->Title());
-      track->SetYear(read->Year());
-      track->SetComment(read->Comment());
-      track->SetTrackNumber(read->TrackNumber());
-      track->SetGenre(read->Genre());
+      fresh->SetHasTag(true);
+      fresh->SetArtist(read->Artist());
+      fresh->SetAlbum(read->Album());
+      fresh->SetTitle(read->Title());
+      fresh->SetYear(read->Year());
+      fresh->SetComment(read->Comment());
+      fresh->SetTrackNumber(read->TrackNumber());
+      fresh->SetGenre(read->Genre());
     }
-    track->SetBitrate(read->Bitrate());
-    track->SetSampleRate(read->SampleRate());
-    track->SetDurationText(read->DurationText());
-    track->SetDuration(read->Duration());
+    fresh->SetBitrate(read->Bitrate());
+    fresh->SetSampleRate(read->SampleRate());
+    fresh->SetDurationText(read->DurationText());
+    fresh->SetDuration(read->Duration());
+    if (!(*fresh == *track)) {
+      RenewTrack(track, fresh);
+      track = fresh;
+    }
   }
 
   // Every format's embedded picture, else the folder's; a track without one
@@ -59,6 +67,7 @@ void Tmainform::ShowTrackInfo(const TrackRef& track) {
                                                  : QString::fromStdString(track->Bitrate() + " kbit/s"));
   LabelFrequency->setText(track->SampleRate().empty() ? QStringLiteral("---")
                                                       : QString::fromStdString(track->SampleRate() + " Hz"));
+  return track;
 }
 
 }  // namespace vrl

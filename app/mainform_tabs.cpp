@@ -72,6 +72,7 @@ std::string Tmainform::NewTab(const std::string& name, bool focus) {
   auto* fill = new QVBoxLayout(page);
   fill->setContentsMargins(0, 0, 0, 0);
   fill->addWidget(frame);
+  AttachPlaylistTools(*fill, *frame);
   frame->SetPlayMode(player_->PlayMode());
   connect(frame, &Tfrm_PlaylistForm::RowsEdited, player_.get(), [this, pageName] { player_->RowsChanged(pageName); });
   frame->OnPlayRequest = [this](Tfrm_PlaylistForm& f, const TrackRef& t, int32_t row) { return OnPlayRequest(f, t, row); };
@@ -104,6 +105,7 @@ void Tmainform::ActivatePage(int index) {
 void Tmainform::CloseSelectedTab() {
   player_->TabClosing(selectedTab_);
   if (QWidget* page = tab_Playlist->currentWidget()) {
+    RememberClosedTab(tab_Playlist->currentIndex());
     TTabsChanging changing(*this);
     delete page;
     --tabCounter_;
@@ -112,6 +114,7 @@ void Tmainform::CloseSelectedTab() {
     ActivatePage(tab_Playlist->count() - 1);
     selectedTab_ = PageName(tab_Playlist->currentWidget());
   }
+  EditsChanged();
 }
 
 void Tmainform::CloseAllTabs() {
@@ -124,6 +127,7 @@ void Tmainform::CloseTabAt(int index) {
   QWidget* page = tab_Playlist->widget(index);
   if (!page) return;
   player_->TabClosing(PageName(page));
+  RememberClosedTab(index);
   const int active = tab_Playlist->currentIndex();
   {
     TTabsChanging changing(*this);
@@ -138,6 +142,7 @@ void Tmainform::CloseTabAt(int index) {
     }
   }
   if (QWidget* current = tab_Playlist->currentWidget()) selectedTab_ = PageName(current);
+  EditsChanged();
 }
 
 void Tmainform::TabChanged() {
@@ -149,6 +154,7 @@ void Tmainform::TabChanged() {
     frame->Relayout();
     if (selectedTab_ != player_->PlayingTab()) frame->SetPlaying(false);
   }
+  UpdateUndoActions();
 }
 
 void Tmainform::RenameActiveTab() {
@@ -156,6 +162,7 @@ void Tmainform::RenameActiveTab() {
   if (index < 0) return;
   tab_Playlist->setTabText(index, EdtRenameTab->text());
   EdtRenameTab->setText(tab_Playlist->tabText(index));
+  EditsChanged();
 }
 
 void Tmainform::PlaySelectedTab() { player_->PlayTab(selectedTab_); }
@@ -165,6 +172,7 @@ void Tmainform::PlayTrackOfSelectedTab(int32_t row) { player_->PlayRow(selectedT
 void Tmainform::LoadTabset(const std::string& path) {
   Tvrl_tabset_saver reader(path);
   reader.LoadTabs();
+  loadedResume_ = reader.Resume();
   for (size_t i = 0; i < reader.TabCount(); ++i) {
     const Ttab& tab = reader.Tab(i);
     const std::string name = NewTab(tab.Name(), settings_.SetFocusOnTabTabset);
@@ -179,7 +187,7 @@ void Tmainform::SaveTabset(const std::string& path) {
     if (!frame) continue;
     Ttab tab;
     tab.SetName(tab_Playlist->tabText(i).toStdString());
-    for (const TrackRef& track : frame->GetTracks()) tab.AddTrack(track);
+    tab.SetTracks(frame->GetTracks());
     saver.AddTab(std::move(tab));
   }
   saver.SaveTabs();

@@ -90,8 +90,8 @@ void Tmainform::ShowMute(bool muted) {
 
 void Tmainform::ShowTrack(const TrackRef& track) { player_->ShowTrack(track); }
 
-void Tmainform::DisplayTrack(const TrackRef& track) {
-  ShowTrackInfo(track);
+void Tmainform::DisplayTrack(const TrackRef& shown) {
+  const TrackRef track = ShowTrackInfo(shown);
   lengthText_ = track->DurationText();
   elapsedText_ = "00:00:00";
   ShowTimes(lengthText_, elapsedText_);
@@ -110,7 +110,8 @@ void Tmainform::BtnPreviousClick() { player_->Previous(); }
 
 void Tmainform::BtnNextClick() { player_->Next(); }
 
-bool Tmainform::OnPlayRequest(Tfrm_PlaylistForm&, const TrackRef& track, int32_t) {
+bool Tmainform::OnPlayRequest(Tfrm_PlaylistForm& frame, const TrackRef& track, int32_t) {
+  NoteWalkRows(frame);
   return player_->PlayRequest(ActiveTabName(), track);
 }
 

@@ -82,6 +82,7 @@ constexpr std::array kSettingKeys = {
     Bool("Drag&Drop", "SetFocusOnTabDir", &Tsettings::SetFocusOnTabDir),
     Bool("Drag&Drop", "SetFocusOnTabPlaylist", &Tsettings::SetFocusOnTabPlaylist),
     Bool("Drag&Drop", "SetFocusOnTabTabset", &Tsettings::SetFocusOnTabTabset),
+    Bool("Player", "ResumePlayback", &Tsettings::ResumePlayback),
     Bool("Audio", "Crossfade", &Tsettings::Crossfade),
     Int("Audio", "Overlap", &Tsettings::Overlap),
     Int("Audio", "ReplayGainMode", &Tsettings::ReplayGainMode),

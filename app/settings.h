@@ -4,7 +4,7 @@
 // all back once when it closes, and the folder where the program keeps the
 // files it writes.
 //
-// The settings file is an INI file with 13 sections and 38 keys, read and
+// The settings file is an INI file with 13 sections and 40 keys, read and
 // written through TIniFile: a missing file or key, or a value that cannot be
 // read, gives the key's default; booleans are written as 1 and 0 and read as
 // integers (any value other than 0 is true, "true" is no integer and gives the
@@ -83,6 +83,8 @@ struct Tsettings {
   bool SetFocusOnTabDir = false;
   bool SetFocusOnTabPlaylist = true;
   bool SetFocusOnTabTabset = false;
+  // "Player": start where the last run left (playing tab, track, position).
+  bool ResumePlayback = true;
   // "Audio", after the keys above: the transition (crossfade with Overlap
   // ms, else gapless), loudness gains (mode 0 off, 1 track, 2 album, 3 auto;
   // preamp and fallback in whole dB, -15 to 15) and the volume (0 to 100)

@@ -143,6 +143,10 @@ class TPlayer : public QObject, private TNoticeTarget {
   // Rows of tab were added, removed, moved or re-read.
   void RowsChanged(const std::string& tab);
   void RefreshNextFile();
+  // The rows hold fresh in place of old now (tags read for it).
+  void RenewTrack(const TrackRef& old, const TrackRef& fresh) {
+    if (playingTrack_ == old) playingTrack_ = fresh;
+  }
   void UpdatePlayingMark();
   // Starts a pending start when the playing tab exists; true when it ran.
   bool RunPendingStart();

@@ -121,6 +121,7 @@ void Tfrm_PlaylistForm::RowsChanged(const TRowsChange& change) {
         Refilter();
         SyncSelection(0, rows_.RowCount() - 1);
       }
+      emit RowsEdited();
       break;
     case TRowsChange::Data:
       model_->RowsChanged(change);
@@ -262,6 +263,11 @@ std::vector<int32_t> Tfrm_PlaylistForm::ShownRows() const {
 }
 
 bool Tfrm_PlaylistForm::Filtered() const { return model_->Filtered(); }
+
+int32_t Tfrm_PlaylistForm::RowAt(const QPoint& pos) const {
+  const QModelIndex index = view_->indexAt(pos);
+  return index.isValid() ? model_->SourceRow(index.row()) : -1;
+}
 
 // --- Frame operations ---------------------------------------------------------------
 

@@ -91,6 +91,8 @@ class Tfrm_PlaylistForm : public QWidget {
   // playing the first shown row and for walking only these
   // (Rows().SetWalkRows).
   std::vector<int32_t> ShownRows() const;
+  // The row under pos (in the list's viewport), or -1 where there is none.
+  int32_t RowAt(const QPoint& pos) const;
 
   // Sub-item 2 (the full file name) of every row, in row order: what the
   // file copy tool copies.

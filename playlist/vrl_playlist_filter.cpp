@@ -23,14 +23,41 @@ std::string FoldPlain(std::string_view text) {
 
 Tvrl_playlist_filter::Tvrl_playlist_filter(TFoldText fold) : fold_(fold ? std::move(fold) : FoldPlain) {}
 
-// The four fields in one text, folded at once; the line breaks between them
+// Plain ASCII, most tag texts, is lowered in place; only other texts go
+// through the fold, which costs a conversion each.
+void Tvrl_playlist_filter::AppendFolded(std::string_view text, std::string& out) const {
+  const size_t start = out.size();
+  out.append(text);
+  for (size_t i = start; i < out.size(); ++i) {
+    const char c = out[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out.resize(start);
+      out.append(fold_(text));
+      return;
+    }
+    if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+// The four fields folded one after another; the line breaks between them
 // keep a word from matching across two fields, as no word holds one.
+void Tvrl_playlist_filter::AppendHaystack(const Ttrack& track, std::string& out) const {
+  const std::string& path = track.FileName();
+  size_t slash = path.size();
+  while (slash > 0 && !IsPathDelimiter(path[slash - 1])) --slash;
+  AppendFolded(track.Title(), out);
+  out.push_back('\n');
+  AppendFolded(track.Artist(), out);
+  out.push_back('\n');
+  AppendFolded(track.Album(), out);
+  out.push_back('\n');
+  AppendFolded(std::string_view(path).substr(slash), out);
+}
+
 std::string Tvrl_playlist_filter::Haystack(const Ttrack& track) const {
-  std::string joined;
-  joined.reserve(track.Title().size() + track.Artist().size() + track.Album().size() + track.FileName().size() + 3);
-  joined.append(track.Title()).append("\n").append(track.Artist()).append("\n").append(track.Album());
-  joined.append("\n").append(ExtractFileName(track.FileName()));
-  return fold_(joined);
+  std::string haystack;
+  AppendHaystack(track, haystack);
+  return haystack;
 }
 
 std::vector<std::string> Tvrl_playlist_filter::Words(std::string_view query) const {
@@ -60,7 +87,8 @@ bool Tvrl_playlist_filter::Matches(const Ttrack& track, std::string_view query) 
 
 void Tvrl_playlist_filter::Invalidate() {
   tracks_.clear();
-  haystacks_.clear();
+  texts_.clear();
+  ends_.clear();
 }
 
 // Rows added, removed or moved keep the texts of their tracks; only tracks
@@ -74,15 +102,21 @@ void Tvrl_playlist_filter::Refresh(const Tvrl_playlist_rows& rows) {
   known.reserve(tracks_.size());
   for (size_t i = 0; i < tracks_.size(); ++i) known.emplace(tracks_[i].get(), i);
   TTrackArray tracks(count);
-  std::vector<std::string> haystacks(count);
+  std::string texts;
+  texts.reserve(texts_.empty() ? count * 96 : texts_.size() + texts_.size() / 8);
+  std::vector<size_t> ends(count);
   for (size_t i = 0; i < count; ++i) {
     tracks[i] = rows.Row(static_cast<int32_t>(i)).Track;
     auto it = known.find(tracks[i].get());
-    haystacks[i] = it != known.end() ? std::move(haystacks_[it->second]) : Haystack(*tracks[i]);
-    if (it != known.end()) known.erase(it);  // a track twice in the rows is folded twice
+    if (it != known.end())
+      texts.append(Kept(it->second));
+    else
+      AppendHaystack(*tracks[i], texts);
+    ends[i] = texts.size();
   }
   tracks_ = std::move(tracks);
-  haystacks_ = std::move(haystacks);
+  texts_ = std::move(texts);
+  ends_ = std::move(ends);
 }
 
 std::vector<int32_t> Tvrl_playlist_filter::ShownRows(const Tvrl_playlist_rows& rows, std::string_view query) {
@@ -94,8 +128,8 @@ std::vector<int32_t> Tvrl_playlist_filter::ShownRows(const Tvrl_playlist_rows& r
     return shown;
   }
   Refresh(rows);
-  for (size_t i = 0; i < haystacks_.size(); ++i)
-    if (ContainsAll(haystacks_[i], words)) shown.push_back(static_cast<int32_t>(i));
+  for (size_t i = 0; i < ends_.size(); ++i)
+    if (ContainsAll(Kept(i), words)) shown.push_back(static_cast<int32_t>(i));
   return shown;
 }
 

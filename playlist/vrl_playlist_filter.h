@@ -42,15 +42,24 @@ class Tvrl_playlist_filter {
   void Invalidate();
 
  private:
+  // Appends the folded texts of track to out.
+  void AppendHaystack(const Ttrack& track, std::string& out) const;
+  void AppendFolded(std::string_view text, std::string& out) const;
   std::string Haystack(const Ttrack& track) const;
   std::vector<std::string> Words(std::string_view query) const;
   static bool ContainsAll(std::string_view haystack, const std::vector<std::string>& words);
   void Refresh(const Tvrl_playlist_rows& rows);
+  std::string_view Kept(size_t row) const {
+    const size_t begin = row == 0 ? 0 : ends_[row - 1];
+    return std::string_view(texts_).substr(begin, ends_[row] - begin);
+  }
 
   TFoldText fold_;
-  // Row by row: the track and its folded texts, as of the last query.
+  // Row by row: the track and its folded texts, as of the last query; the
+  // texts of all rows in one buffer, row i's ending at ends_[i].
   TTrackArray tracks_;
-  std::vector<std::string> haystacks_;
+  std::string texts_;
+  std::vector<size_t> ends_;
 };
 
 }  // namespace vrl

@@ -32,18 +32,20 @@ int CompareNumberRuns(std::string_view a, size_t& i, std::string_view b, size_t&
 // One sort column: a rank per row, kUnknown where the row has no value.
 using TColumn = std::vector<int32_t>;
 
+// A text of a track, seen in place: the record outlives the sort.
+using TTextOf = std::string_view (*)(const Ttrack&);
+
 // Ranks a text column; equal texts are ranked once, as tags repeat a lot.
-TColumn TextColumn(const TTrackArray& tracks, const std::function<std::string(const Ttrack&)>& text,
-                   const TTextRanker& rank) {
-  std::vector<std::string> values(tracks.size());
+TColumn TextColumn(const TTrackArray& tracks, TTextOf text, const TTextRanker& rank) {
   std::unordered_map<std::string_view, int32_t> distinct;
+  distinct.reserve(tracks.size());
   std::vector<std::string_view> unique;
   std::vector<int32_t> slot(tracks.size(), -1);
   for (size_t i = 0; i < tracks.size(); ++i) {
-    values[i] = text(*tracks[i]);
-    if (values[i].empty()) continue;
-    auto [it, added] = distinct.try_emplace(values[i], static_cast<int32_t>(unique.size()));
-    if (added) unique.push_back(values[i]);
+    const std::string_view value = text(*tracks[i]);
+    if (value.empty()) continue;
+    auto [it, added] = distinct.try_emplace(value, static_cast<int32_t>(unique.size()));
+    if (added) unique.push_back(value);
     slot[i] = it->second;
   }
   const std::vector<int32_t> ranks = rank ? rank(unique) : RankTextsPlain(unique);
@@ -51,6 +53,13 @@ TColumn TextColumn(const TTrackArray& tracks, const std::function<std::string(co
   for (size_t i = 0; i < tracks.size(); ++i)
     if (slot[i] >= 0 && static_cast<size_t>(slot[i]) < ranks.size()) column[i] = ranks[static_cast<size_t>(slot[i])];
   return column;
+}
+
+// Where the file name starts in a path: after its last separator.
+size_t NameStart(std::string_view path) {
+  size_t i = path.size();
+  while (i > 0 && !IsPathDelimiter(path[i - 1])) --i;
+  return i;
 }
 
 TColumn NumberColumn(const TTrackArray& tracks, const std::function<int32_t(const Ttrack&)>& number) {
@@ -63,11 +72,17 @@ TColumn NumberColumn(const TTrackArray& tracks, const std::function<int32_t(cons
 }
 
 std::vector<TColumn> Columns(const TTrackArray& tracks, TSortKey key, const TTextRanker& rank) {
-  const auto title = [](const Ttrack& t) { return t.Title(); };
-  const auto artist = [](const Ttrack& t) { return t.Artist(); };
-  const auto album = [](const Ttrack& t) { return t.Album(); };
-  const auto fileName = [](const Ttrack& t) { return ExtractFileName(t.FileName()); };
-  const auto folder = [](const Ttrack& t) { return ExtractFileDir(t.FileName()); };
+  const TTextOf title = [](const Ttrack& t) { return std::string_view(t.Title()); };
+  const TTextOf artist = [](const Ttrack& t) { return std::string_view(t.Artist()); };
+  const TTextOf album = [](const Ttrack& t) { return std::string_view(t.Album()); };
+  const TTextOf fileName = [](const Ttrack& t) {
+    const std::string_view path = t.FileName();
+    return path.substr(NameStart(path));
+  };
+  const TTextOf folder = [](const Ttrack& t) {
+    const std::string_view path = t.FileName();
+    return path.substr(0, NameStart(path));
+  };
   const auto trackNumber = [](const Ttrack& t) { return static_cast<int32_t>(t.TrackNumber()); };
   const auto length = [](const Ttrack& t) { return t.Duration(); };
   switch (key) {

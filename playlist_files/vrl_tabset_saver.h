@@ -54,6 +54,7 @@ class Ttab {
   void SetName(std::string name) { name_ = std::move(name); }
 
   void AddTrack(TrackRef track) { tracks_.push_back(std::move(track)); }
+  void SetTracks(TTrackArray tracks) { tracks_ = std::move(tracks); }
   size_t TrackCount() const { return tracks_.size(); }
   // 0-based; throws std::out_of_range outside 0 .. TrackCount() - 1.
   const TrackRef& Track(size_t index) const { return tracks_.at(index); }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -32,16 +33,33 @@ using namespace vrl;
 constexpr int32_t kTracks = 100000;
 constexpr int kRuns = 5;
 
-double Millis(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+// The calling thread's processor time beside the time that passed: on a
+// machine shared with other work the elapsed time says more about the
+// machine's load than about the code.
+double ThreadCpuMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-void Print(const char* what, std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  std::printf("%-58s median %8.2f ms   worst %8.2f ms\n", what, times[times.size() / 2], times.back());
-}
+struct TTimes {
+  std::vector<double> Wall, Cpu;
+
+  void Add(const std::function<void()>& work) {
+    const double cpu = ThreadCpuMillis();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    Cpu.push_back(ThreadCpuMillis() - cpu);
+    Wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+
+  void Print(const char* what) {
+    std::sort(Wall.begin(), Wall.end());
+    std::sort(Cpu.begin(), Cpu.end());
+    std::printf("%-52s median %8.2f ms worst %8.2f ms | cpu median %8.2f worst %8.2f\n", what, Wall[Wall.size() / 2],
+                Wall.back(), Cpu[Cpu.size() / 2], Cpu.back());
+  }
+};
 
 // Tracks in a shuffled order, so that a sort has work to do; every tenth a
 // second time, for duplicate removal.
@@ -58,11 +76,11 @@ const char* const kKeystrokes[] = {"a", "al", "alb", "albu", "album", "album ", 
 
 void BenchCoreFilter(const Tvrl_playlist_rows& rows) {
   Tvrl_playlist_filter filter(FoldForSearch);
-  const double first = Millis([&] { filter.ShownRows(rows, "a"); });
-  std::printf("%-58s %8.2f ms\n", "filter, core: first keystroke (folds every row once)", first);
-  std::vector<double> times;
-  for (const char* query : kKeystrokes) times.push_back(Millis([&] { filter.ShownRows(rows, query); }));
-  Print("filter, core: one keystroke", times);
+  TTimes first, keys;
+  first.Add([&] { filter.ShownRows(rows, "a"); });
+  first.Print("filter, core: first keystroke (folds every row once)");
+  for (const char* query : kKeystrokes) keys.Add([&] { filter.ShownRows(rows, query); });
+  keys.Print("filter, core: one keystroke");
 }
 
 void BenchFrameFilter(const TTrackArray& tracks) {
@@ -75,52 +93,51 @@ void BenchFrameFilter(const TTrackArray& tracks) {
   frame->AddTracks(tracks);
   frame->SetCurrent(kTracks / 2);
   QApplication::processEvents();
-  const double first = Millis([&] {
+  TTimes first, keys, clear;
+  first.Add([&] {
     frame->SetFilter(QStringLiteral("a"));
     QApplication::processEvents();
   });
-  std::printf("%-58s %8.2f ms\n", "filter, list: first keystroke (folds every row once)", first);
-  std::vector<double> times;
+  first.Print("filter, list: first keystroke (folds every row once)");
   for (const char* query : kKeystrokes) {
-    times.push_back(Millis([&] {
+    keys.Add([&] {
       frame->SetFilter(QString::fromUtf8(query));
       window.repaint();
       QApplication::processEvents();
-    }));
+    });
   }
-  Print("filter, list: one keystroke, shown and painted", times);
-  times.clear();
-  times.push_back(Millis([&] {
+  keys.Print("filter, list: one keystroke, shown and painted");
+  clear.Add([&] {
     frame->SetFilter({});
     window.repaint();
     QApplication::processEvents();
-  }));
-  Print("filter, list: clearing the filter", times);
+  });
+  clear.Print("filter, list: clearing the filter");
 }
 
 void BenchSortAndUndo(const TTrackArray& tracks) {
-  std::vector<double> sorts, undos;
+  TTimes sorts, undos;
   for (int run = 0; run < kRuns; ++run) {
     Tvrl_playlist_rows rows;
     rows.AddTracks(tracks);
     rows.SetCurrent(kTracks / 3);
-    sorts.push_back(Millis([&] { rows.Sort(skArtist, RankTextsCollated); }));
-    undos.push_back(Millis([&] { rows.Undo(); }));
+    sorts.Add([&] { rows.Sort(skArtist, RankTextsCollated); });
+    undos.Add([&] { rows.Undo(); });
   }
-  Print("sort by artist/album/track (locale order)", sorts);
-  Print("undo of that sort", undos);
+  sorts.Print("sort by artist/album/track (locale order)");
+  undos.Print("undo of that sort");
 }
 
 void BenchDuplicates(const TTrackArray& tracks) {
   TTrackArray doubled = tracks;
   for (size_t i = 0; i < tracks.size(); i += 10) doubled.push_back(tracks[i]);
-  std::vector<double> times;
+  TTimes times;
   for (int run = 0; run < kRuns; ++run) {
     Tvrl_playlist_rows rows;
     rows.AddTracks(doubled);
-    times.push_back(Millis([&] { rows.RemoveDuplicates(); }));
+    times.Add([&] { rows.RemoveDuplicates(); });
   }
-  Print("remove duplicates (110,000 rows, 10,000 go)", times);
+  times.Print("remove duplicates (110,000 rows, 10,000 go)");
 }
 
 void BenchAutosave(const TTrackArray& tracks) {
@@ -128,24 +145,25 @@ void BenchAutosave(const TTrackArray& tracks) {
   std::filesystem::create_directories(dir);
   Tvrl_playlist_rows rows;
   rows.AddTracks(tracks);
-  std::vector<double> caller, background;
+  TTimes caller, background;
   {
     Tvrl_tabset_autosave autosave((dir / "tabset.xml").string(), std::chrono::milliseconds(0));
     for (int run = 0; run < kRuns; ++run) {
-      caller.push_back(Millis([&] {
+      caller.Add([&] {
+        // What the window does: the rows' references in one array.
         auto snapshot = std::make_shared<TTabsetSnapshot>();
-        Ttab tab;
+        Ttab& tab = snapshot->Tabs.emplace_back();
         tab.SetName("Playlist01");
-        for (int32_t i = 0; i < rows.RowCount(); ++i) tab.AddTrack(rows.Row(i).Track);
-        snapshot->Tabs.push_back(std::move(tab));
+        tab.SetTracks(rows.GetTracks());
         snapshot->Resume = {0, rows.GetCurrentIndex(), 0, false};
         autosave.Schedule(std::move(snapshot));
-      }));
-      background.push_back(Millis([&] { autosave.Flush(); }));
+      });
+      // The window never waits for this; the writer's thread does the work.
+      background.Add([&] { autosave.Flush(); });
     }
   }
-  Print("autosave: window thread (snapshot and hand-over)", caller);
-  Print("autosave: background write, 100,000 tracks", background);
+  caller.Print("autosave: window thread (snapshot and hand-over)");
+  background.Print("autosave: background write (elapsed; cpu is the waiting)");
   std::filesystem::remove_all(dir);
 }
 

@@ -76,7 +76,7 @@ TEST_F(DialogFixture, PagesGroupsAndCaptions) {
       {0, {"Spracheinstellungen"}},
       {1, {"Abspielmodus", QString::fromUtf8("Fading (wenn als Modus gewählt)"), "ReplayGain"}},
       {2, {"PlugIn-Manager"}},
-      {3, {}},
+      {3, {"Start"}},
       {4, {QString::fromUtf8("Drag && Drop für Verzeichnisse"), QString::fromUtf8("Drag && Drop für Dateien")}},
       {5, {"Transparenz", "Panele"}},
   };
@@ -134,18 +134,21 @@ TEST_F(DialogFixture, OkWritesEscapeDoesNot) {
   settings.InclSubDirs = true;
   settings.TabPerFolder = false;
 
-  {  // OK without touching: the stored values stay, and they were shown.
+  {  // OK: the stored values stay and were shown; the one box clicked (resume) changes.
     auto dlg = Open();
     EXPECT_TRUE(dlg->CheckBox6->isChecked());
     EXPECT_EQ(dlg->bar_transparency->value(), 128);
     EXPECT_EQ(dlg->lbl_transp1->text(), "Sichtbarkeit: 128");
     EXPECT_TRUE(dlg->CheckBox2->isChecked());
     EXPECT_FALSE(dlg->CheckBox3->isChecked());
+    EXPECT_TRUE(dlg->CheckResume->isChecked());
+    dlg->CheckResume->click();
     dlg->Button1->click();
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_TRUE(settings.Transparency);
     EXPECT_EQ(settings.TransparValue, 128);
+    EXPECT_FALSE(settings.ResumePlayback);
   }
   {  // Escape after changes: nothing reaches the settings.
     auto dlg = Open();

@@ -321,6 +321,7 @@ const char* const kDefaultFile =
     "[Player]\n"
     "Playmode=0\n"
     "ShowInfos=1\n"
+    "ResumePlayback=1\n"
     "[Tabs]\n"
     "SelectedTabIndex=0\n"
     "[Parameters]\n"
@@ -372,7 +373,7 @@ TEST(Settings, EveryKeyReachesItsField) {
       "[Formatierung]\nPFormatString=%t\nPFormatInfo=Info %b\nPDetailView=0\n"
       "PRowNormHeight=21\nPRowHeight=41\nPDetailHeight=22\n"
       "[Optik-Farben]\nPBackColor=1:2:3\nPDetailColorF=4:5:6\nPTrackColorF=7:8:9\n"
-      "[Player]\nPlaymode=7\nShowInfos=0\n"
+      "[Player]\nPlaymode=7\nShowInfos=0\nResumePlayback=0\n"
       "[Tabs]\nSelectedTabIndex=-1\n"
       "[Parameters]\nAutoParamPlay=0\n"
       "[Drag&Drop]\nInclSubDirs=0\nTabPerFolder=1\nSetFocusOnTabDir=1\n"
@@ -406,6 +407,7 @@ TEST(Settings, EveryKeyReachesItsField) {
   EXPECT_EQ(s.PTrackColorF, "7:8:9");
   EXPECT_EQ(s.Playmode, 7);  // kept, though no mode has that number
   EXPECT_FALSE(s.ShowInfos);
+  EXPECT_FALSE(s.ResumePlayback);
   EXPECT_EQ(s.SelectedTabIndex, -1);
   EXPECT_FALSE(s.AutoParamPlay);
   EXPECT_FALSE(s.InclSubDirs);

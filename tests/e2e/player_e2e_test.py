@@ -153,6 +153,9 @@ class PlayerEndToEnd(unittest.TestCase):
         return os.path.join(self.folder, name)
 
     def test_plays_the_named_files_saves_at_close_and_restores(self):
+        # The start as it is without resuming where the last run left.
+        with open(self.file("vorlamp.ini"), "w", encoding="utf-8") as f:
+            f.write("[Player]\nResumePlayback=0\n")
         capture = self.file("first.raw")
         player = Player(self.folder, self.xserver, [self.b, self.a], capture)
 
@@ -181,7 +184,7 @@ class PlayerEndToEnd(unittest.TestCase):
         for key in ("MainWidth=", "Playmode=0", "PlaylistCount=1", "SelectedTabIndex=0", "LoadPrevious=1",
                     "Language=\n"):
             self.assertIn(key, ini)
-        self.assertEqual(ini.count("="), 31)
+        self.assertEqual(ini.count("="), 40)
         tabset = open(self.file("tabset.xml"), encoding="utf-8").read()
         self.assertIn('name="Playlist01"', tabset)
         self.assertLess(tabset.index(self.a), tabset.index(self.b))
