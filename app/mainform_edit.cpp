@@ -30,6 +30,25 @@ namespace {
 
 constexpr int kReportMs = 6000;  // how long a tool's report stays in the status bar
 
+// The menu texts the edit history composes from its action names, listed so
+// that the translation tools see them; tr() looks them up at run time.
+[[maybe_unused]] constexpr const char* kHistoryTexts[] = {
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Undo Add"),
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Undo Remove"),
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Undo Remove All"),
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Undo Move"),
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Undo Sort"),
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Undo Remove Duplicates"),
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Undo Remove Dead Entries"),
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Redo Add"),
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Redo Remove"),
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Redo Remove All"),
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Redo Move"),
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Redo Sort"),
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Redo Remove Duplicates"),
+    QT_TRANSLATE_NOOP("vrl::Tmainform", "Redo Remove Dead Entries"),
+};
+
 struct TSortEntry {
   TSortKey Key;
   const char* Name;  // object name of the action

@@ -244,6 +244,50 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Resume where the last run left off</source>
+        <translation>Beim Start dort weitermachen, wo zuletzt aufgehört wurde</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Track gain</source>
+        <translation>Titelverstärkung</translation>
+    </message>
+    <message>
+        <source>Album gain</source>
+        <translation>Albumverstärkung</translation>
+    </message>
+    <message>
+        <source>Automatic (album gain unless shuffled)</source>
+        <translation>Automatisch (Albumverstärkung, außer bei Zufallswiedergabe)</translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation>Modus:</translation>
+    </message>
+    <message>
+        <source>Preamp for tagged files:</source>
+        <translation>Vorverstärkung für Dateien mit Angaben:</translation>
+    </message>
+    <message>
+        <source>Gain for untagged files:</source>
+        <translation>Verstärkung für Dateien ohne Angaben:</translation>
+    </message>
+    <message>
+        <source>Prevent clipping (keep the tagged peak within full scale)</source>
+        <translation>Übersteuerung verhindern (Spitzenpegel bleibt unter Vollaussteuerung)</translation>
+    </message>
 </context>
 <context>
     <name>vrl::Tfrm_filecopy</name>
@@ -274,6 +318,14 @@
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Stopped: %1 of %2 files copied to %3</source>
+        <translation>Abgebrochen: %1 von %2 Dateien nach %3 kopiert</translation>
+    </message>
+    <message>
+        <source>Done: %1 of %2 files copied to %3</source>
+        <translation>Fertig: %1 von %2 Dateien nach %3 kopiert</translation>
     </message>
 </context>
 <context>
@@ -589,6 +641,174 @@
     <message>
         <source>Cannot play %1</source>
         <translation>%1 kann nicht abgespielt werden</translation>
+    </message>
+    <message>
+        <source>Adding to %1: %2</source>
+        <translation>Hinzufügen zu %1: %2</translation>
+    </message>
+    <message>
+        <source>By title</source>
+        <translation>Nach Titel</translation>
+    </message>
+    <message>
+        <source>By artist</source>
+        <translation>Nach Interpret</translation>
+    </message>
+    <message>
+        <source>By album</source>
+        <translation>Nach Album</translation>
+    </message>
+    <message>
+        <source>By track number</source>
+        <translation>Nach Titelnummer</translation>
+    </message>
+    <message>
+        <source>By file name</source>
+        <translation>Nach Dateiname</translation>
+    </message>
+    <message>
+        <source>By folder path</source>
+        <translation>Nach Verzeichnispfad</translation>
+    </message>
+    <message>
+        <source>By length</source>
+        <translation>Nach Länge</translation>
+    </message>
+    <message>
+        <source>Reverse order</source>
+        <translation>Reihenfolge umkehren</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>Remove duplicates</source>
+        <translation>Doppelte Einträge entfernen</translation>
+    </message>
+    <message>
+        <source>Remove dead entries</source>
+        <translation>Tote Einträge entfernen</translation>
+    </message>
+    <message>
+        <source>Search in playlist</source>
+        <translation>In der Playlist suchen</translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation>Sortieren</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>1 duplicate row removed</source>
+        <translation>1 doppelter Eintrag entfernt</translation>
+    </message>
+    <message>
+        <source>%1 duplicate rows removed</source>
+        <translation>%1 doppelte Einträge entfernt</translation>
+    </message>
+    <message>
+        <source>1 dead entry removed</source>
+        <translation>1 toter Eintrag entfernt</translation>
+    </message>
+    <message>
+        <source>%1 dead entries removed</source>
+        <translation>%1 tote Einträge entfernt</translation>
+    </message>
+    <message>
+        <source>Undo Close Tab</source>
+        <translation>Schließen des Tabs rückgängig</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Open containing folder</source>
+        <translation>Enthaltenden Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Copy path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>Track information</source>
+        <translation>Titelinformationen</translation>
+    </message>
+    <message>
+        <source>Show window</source>
+        <translation>Fenster anzeigen</translation>
+    </message>
+    <message>
+        <source>%v of %m</source>
+        <translation>%v von %m</translation>
+    </message>
+    <message>
+        <source>More...</source>
+        <translation>Mehr...</translation>
+    </message>
+    <message>
+        <source>Undo Add</source>
+        <translation>Hinzufügen rückgängig</translation>
+    </message>
+    <message>
+        <source>Undo Remove</source>
+        <translation>Entfernen rückgängig</translation>
+    </message>
+    <message>
+        <source>Undo Remove All</source>
+        <translation>Alle entfernen rückgängig</translation>
+    </message>
+    <message>
+        <source>Undo Move</source>
+        <translation>Verschieben rückgängig</translation>
+    </message>
+    <message>
+        <source>Undo Sort</source>
+        <translation>Sortieren rückgängig</translation>
+    </message>
+    <message>
+        <source>Undo Remove Duplicates</source>
+        <translation>Entfernen doppelter Einträge rückgängig</translation>
+    </message>
+    <message>
+        <source>Undo Remove Dead Entries</source>
+        <translation>Entfernen toter Einträge rückgängig</translation>
+    </message>
+    <message>
+        <source>Redo Add</source>
+        <translation>Hinzufügen wiederholen</translation>
+    </message>
+    <message>
+        <source>Redo Remove</source>
+        <translation>Entfernen wiederholen</translation>
+    </message>
+    <message>
+        <source>Redo Remove All</source>
+        <translation>Alle entfernen wiederholen</translation>
+    </message>
+    <message>
+        <source>Redo Move</source>
+        <translation>Verschieben wiederholen</translation>
+    </message>
+    <message>
+        <source>Redo Sort</source>
+        <translation>Sortieren wiederholen</translation>
+    </message>
+    <message>
+        <source>Redo Remove Duplicates</source>
+        <translation>Entfernen doppelter Einträge wiederholen</translation>
+    </message>
+    <message>
+        <source>Redo Remove Dead Entries</source>
+        <translation>Entfernen toter Einträge wiederholen</translation>
     </message>
 </context>
 </TS>

@@ -149,7 +149,7 @@ TTextTable ReadTable() {
 // and the settings window's caption, which is its form name.
 bool Neutral(const QString& key) {
   static const QRegularExpression neutral(QStringLiteral(
-      "^(|-+|\\.*|\\d+|Vorlamp|English|Deutsch|dlg_settingsForm|Playlist\\d{2,}|\\*\\.\\w+|/.*|"
+      "^(|-+|\\.*|\\d+|Vorlamp|English|Deutsch|Playlist\\d{2,}|\\*\\.\\w+|/.*|"
       "Vorlamp 0\\.76 \\[.*\\] --- vorud20071229)$"));
   return neutral.match(key).hasMatch();
 }
