@@ -145,8 +145,8 @@ TTextTable ReadTable() {
   return table;
 }
 
-// Texts that are the same in every language: data shown as it is, names,
-// and the settings window's caption, which is its form name.
+// Texts that are the same in every language: data shown as it is, and
+// names.
 bool Neutral(const QString& key) {
   static const QRegularExpression neutral(QStringLiteral(
       "^(|-+|\\.*|\\d+|Vorlamp|English|Deutsch|Playlist\\d{2,}|\\*\\.\\w+|/.*|"
