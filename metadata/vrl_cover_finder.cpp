@@ -9,6 +9,7 @@
 
 #include "metadata/formats/ID3v2Class.h"
 #include "metadata/formats/MP4file.h"
+#include "metadata/formats/OggFLAC.h"
 #include "metadata/formats/vrl_ogg_packets.h"
 #include "metadata/formats/vrl_tag_locators.h"
 #include "platform/files/vrl_files.h"
@@ -114,18 +115,10 @@ std::string DecodeBase64(std::string_view text) {
   return out;
 }
 
-// The comment packet of an Ogg Vorbis or Opus stream, read whole, item by
-// item: METADATA_BLOCK_PICTURE values are base64 FLAC PICTURE blocks.
-void FindOgg(TByteSource& source, uint64_t start, TPick& pick) {
-  const TOggCodec codec = FindOggCodec(source);
-  if (codec != TOggCodec::Vorbis && codec != TOggCodec::Opus) return;
-  TOggPacketCursor cursor(source);
-  uint8_t head[8];
-  const size_t headSize = codec == TOggCodec::Vorbis ? 7 : 8;
-  if (!cursor.Start(start) || !cursor.NextPacket() || !cursor.Read(head, headSize)) return;
-  if (codec == TOggCodec::Vorbis ? head[0] != 3 || std::memcmp(head + 1, "vorbis", 6) != 0
-                                 : std::memcmp(head, "OpusTags", 8) != 0)
-    return;
+// A Vorbis comment list from the cursor's position, item by item:
+// METADATA_BLOCK_PICTURE values are base64 FLAC PICTURE blocks. Stated sizes
+// beyond sourceSize cannot be there and are not allocated.
+void FindPictureComments(TOggPacketCursor& cursor, uint64_t sourceSize, TPick& pick) {
   constexpr std::string_view kKey = "METADATA_BLOCK_PICTURE=";
   constexpr uint64_t kMaxItem = kMaxCoverBytes / 3 * 4 + 4096;
   uint8_t number[4];
@@ -137,7 +130,7 @@ void FindOgg(TByteSource& source, uint64_t start, TPick& pick) {
     std::string key(std::min<size_t>(length, kKey.size()), '\0');
     if (!cursor.Read(key.data(), key.size())) return;
     const uint64_t rest = length - key.size();
-    if (UpperAscii(key) != kKey || rest > kMaxItem) {
+    if (UpperAscii(key) != kKey || rest > kMaxItem || rest > sourceSize) {
       if (!cursor.Skip(rest)) return;
       continue;
     }
@@ -146,6 +139,41 @@ void FindOgg(TByteSource& source, uint64_t start, TPick& pick) {
     TMemorySource block(DecodeBase64(text));
     OfferFlacPicture(block, 0, block.Size(), pick);
   }
+}
+
+// FLAC in Ogg: after the mapping header, each header packet is one metadata
+// block; PICTURE blocks and the comments' pictures both count.
+void FindOggFlac(TOggPacketCursor& cursor, uint64_t sourceSize, TPick& pick) {
+  for (int i = 0; i < TOggFLAC::kMaxHeaderPackets && !pick.Done() && cursor.NextPacket(); ++i) {
+    uint8_t h[4];
+    if (!cursor.Read(h, sizeof h) || h[0] == 0xFF) return;  // 0xFF: the first audio frame
+    const uint32_t size = GetU24BE(h + 1);
+    if ((h[0] & 0x7F) == 6 && size <= kMaxCoverBytes + 4096 && size <= sourceSize) {
+      std::string body(size, '\0');
+      if (!cursor.Read(body.data(), body.size())) return;
+      TMemorySource block(body);
+      OfferFlacPicture(block, 0, block.Size(), pick);
+    } else if ((h[0] & 0x7F) == 4) {
+      FindPictureComments(cursor, sourceSize, pick);
+    }
+    if (h[0] & 0x80) return;  // the last metadata block
+  }
+}
+
+// The header packets of an Ogg Vorbis, Opus or FLAC stream.
+void FindOgg(TByteSource& source, uint64_t start, TPick& pick) {
+  const TOggCodec codec = FindOggCodec(source);
+  if (codec == TOggCodec::Unknown) return;
+  TOggPacketCursor cursor(source);
+  if (!cursor.Start(start)) return;
+  if (codec == TOggCodec::Flac) return FindOggFlac(cursor, source.Size(), pick);
+  uint8_t head[8];
+  const size_t headSize = codec == TOggCodec::Vorbis ? 7 : 8;
+  if (!cursor.NextPacket() || !cursor.Read(head, headSize)) return;
+  if (codec == TOggCodec::Vorbis ? head[0] != 3 || std::memcmp(head + 1, "vorbis", 6) != 0
+                                 : std::memcmp(head, "OpusTags", 8) != 0)
+    return;
+  FindPictureComments(cursor, source.Size(), pick);
 }
 
 // APEv2 items "Cover Art (Front)" and the like: a file name, a zero byte and

@@ -5,9 +5,9 @@
 // themselves. Free of Qt; any thread; each call opens the files it reads.
 //
 // Embedded pictures, found by what the file holds (not its name): ID3v2 APIC
-// frames, FLAC PICTURE blocks (native FLAC), METADATA_BLOCK_PICTURE comments
-// of Ogg Vorbis and Ogg Opus, APEv2 "Cover Art (...)" items and the MP4
-// "covr" item. Where several are present the front cover wins, else the first.
+// frames, FLAC PICTURE blocks (native FLAC and FLAC in Ogg),
+// METADATA_BLOCK_PICTURE comments of Ogg Vorbis, Opus and FLAC, APEv2
+// "Cover Art (...)" items and the MP4 "covr" item. Where several are present the front cover wins, else the first.
 // Pictures larger than kMaxCoverBytes are passed over unread.
 
 #include <cstdint>

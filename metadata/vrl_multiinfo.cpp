@@ -120,10 +120,11 @@ void Tvrl_multiinfo::Fill(Ttrack& track, TByteSource& source, const std::string&
                    wavpack_.Encoder(), to_string(wavpack_.Channels()));
       break;
     case TInfoReader::OggVorbis:
-      // An Ogg file may hold Opus as well; the Vorbis reader keeps the rest.
-      if (FindOggCodec(source) == TOggCodec::Opus) {
-        FillOpus(track, source);
-        break;
+      // An Ogg file may hold Opus or FLAC as well; the Vorbis reader keeps the rest.
+      switch (FindOggCodec(source)) {
+        case TOggCodec::Opus: FillOpus(track, source); return;
+        case TOggCodec::Flac: FillOggFlac(track, source); return;
+        default: break;
       }
       if (!ogg_.Load(source)) return;
       SetTechnical(track, to_string(ogg_.BitRate()), ogg_.SampleRate(), RoundDuration(ogg_.Duration()),
@@ -161,6 +162,12 @@ void Tvrl_multiinfo::FillOpus(Ttrack& track, TByteSource& source) {
   if (!opus_.Load(source) || !opus_.Valid()) return;
   SetTechnical(track, std::to_string(opus_.BitRate()), opus_.SampleRate(), RoundDuration(opus_.Duration()),
                opus_.Encoder(), opus_.ChannelMode());
+}
+
+void Tvrl_multiinfo::FillOggFlac(Ttrack& track, TByteSource& source) {
+  if (!oggFlac_.Load(source) || !oggFlac_.Valid()) return;
+  SetTechnical(track, std::to_string(oggFlac_.BitRate()), oggFlac_.SampleRate(), RoundDuration(oggFlac_.Duration()),
+               oggFlac_.Encoder(), oggFlac_.ChannelMode());
 }
 
 }  // namespace vrl

@@ -17,6 +17,7 @@
 #include "metadata/formats/MPEGaudio.h"
 #include "metadata/formats/Monkey.h"
 #include "metadata/formats/Musepack.h"
+#include "metadata/formats/OggFLAC.h"
 #include "metadata/formats/OggOpus.h"
 #include "metadata/formats/OggVorbis.h"
 #include "metadata/formats/TTA.h"
@@ -63,6 +64,7 @@ class Tvrl_multiinfo {
  private:
   void Fill(Ttrack& track, TByteSource& source, const std::string& ext);
   void FillOpus(Ttrack& track, TByteSource& source);
+  void FillOggFlac(Ttrack& track, TByteSource& source);
 
   bool hasPath_ = false;
   std::string path_;
@@ -76,6 +78,7 @@ class Tvrl_multiinfo {
   TTTA tta_;
   TWAVfile wav_;
   TOggOpus opus_;
+  TOggFLAC oggFlac_;
   TMP4file mp4_;
   TWavPack wavpack_;
 };

@@ -155,11 +155,8 @@ bool Tvrl_multitag::ReadTags(const std::string& path, TByteSource& source) {
     TrackRef result;
     switch (tags) {
       case TTagSource::None: return true;
-      case TTagSource::OggVorbis:
-        // An Ogg file may hold Opus as well; its comments are read the same way.
-        result = FindOggCodec(source) == TOggCodec::Opus ? ReadOpusTags(source) : ReadVorbisTags(source);
-        break;
-      case TTagSource::Opus: result = ReadOpusTags(source); break;
+      case TTagSource::OggVorbis: result = ReadOggTags(source); break;
+      case TTagSource::Opus: result = ReadOggCommentTags(opus_, source); break;
       case TTagSource::Mp4: result = ReadMp4Tags(source); break;
       case TTagSource::Flac: result = ReadFlacTags(source); break;
       case TTagSource::Wma: result = ReadWmaTags(source); break;
@@ -196,40 +193,33 @@ TrackRef Tvrl_multitag::ReadStreamTags(Reading reading) {
   return t;
 }
 
-TrackRef Tvrl_multitag::ReadVorbisTags(TByteSource& source) {
+// Ogg Vorbis, Ogg Opus and FLAC in Ogg keep the same comment fields.
+template <class OggReader>
+TrackRef Tvrl_multitag::ReadOggCommentTags(OggReader& reader, TByteSource& source) {
   return ReadStreamTags([&](Ttrack& t) {
-    ogg_.Load(source);
-    t.SetHasTag(ogg_.Valid());
+    reader.Load(source);
+    t.SetHasTag(reader.Valid());
     if (!t.HasTag()) return;
-    t.SetArtist(ogg_.Artist());
-    t.SetTitle(ogg_.Title());
-    t.SetAlbum(ogg_.Album());
-    t.SetYear(ogg_.Date());
-    t.SetComment(ogg_.Comment());
-    t.SetTrackNumber(ogg_.Track());
-    t.SetGenre(ogg_.Genre());
-    t.SetUrl(ogg_.Url());
-    t.SetEncodedBy(ogg_.EncodedBy());
-    t.SetGain(ogg_.Gain());
+    t.SetArtist(reader.Artist());
+    t.SetTitle(reader.Title());
+    t.SetAlbum(reader.Album());
+    t.SetYear(reader.Date());
+    t.SetComment(reader.Comment());
+    t.SetTrackNumber(reader.Track());
+    t.SetGenre(reader.Genre());
+    t.SetUrl(reader.Url());
+    t.SetEncodedBy(reader.EncodedBy());
+    t.SetGain(reader.Gain());
   });
 }
 
-TrackRef Tvrl_multitag::ReadOpusTags(TByteSource& source) {
-  return ReadStreamTags([&](Ttrack& t) {
-    opus_.Load(source);
-    t.SetHasTag(opus_.Valid());
-    if (!t.HasTag()) return;
-    t.SetArtist(opus_.Artist());
-    t.SetTitle(opus_.Title());
-    t.SetAlbum(opus_.Album());
-    t.SetYear(opus_.Date());
-    t.SetComment(opus_.Comment());
-    t.SetTrackNumber(opus_.Track());
-    t.SetGenre(opus_.Genre());
-    t.SetUrl(opus_.Url());
-    t.SetEncodedBy(opus_.EncodedBy());
-    t.SetGain(opus_.Gain());
-  });
+// An Ogg file holds Vorbis, Opus or FLAC; its comments are read the same way.
+TrackRef Tvrl_multitag::ReadOggTags(TByteSource& source) {
+  switch (FindOggCodec(source)) {
+    case TOggCodec::Opus: return ReadOggCommentTags(opus_, source);
+    case TOggCodec::Flac: return ReadOggCommentTags(oggFlac_, source);
+    default: return ReadOggCommentTags(ogg_, source);
+  }
 }
 
 // MP4 items carry no web address.

@@ -1,7 +1,7 @@
 #pragma once
 // Tvrl_multitag: turns the tags of one audio file into one track record. The
 // format table's row for the file's extension chooses which tag kinds are read
-// (ID3v1, ID3v2, APE, or the tags that come with an Ogg Vorbis, FLAC or WMA
+// (ID3v1, ID3v2, APE, or the tags that come with an Ogg, FLAC, WMA or MP4
 // stream); each kind is read into a record of its own and the records are
 // merged field by field, the higher kind winning where both have a value. It also finds an ID3v2 picture
 // for the cover display.
@@ -20,6 +20,7 @@
 #include "metadata/formats/ID3v1.h"
 #include "metadata/formats/ID3v2.h"
 #include "metadata/formats/MP4file.h"
+#include "metadata/formats/OggFLAC.h"
 #include "metadata/formats/OggOpus.h"
 #include "metadata/formats/OggVorbis.h"
 #include "metadata/formats/WMAfile.h"
@@ -111,12 +112,14 @@ class Tvrl_multitag {
   TrackRef ReadId3v1Tags(TByteSource& source);
   TrackRef ReadId3v2Tags(TByteSource& source);
   TrackRef ReadApeTags(TByteSource& source);
-  // The tags that come with an Ogg Vorbis, Ogg Opus, FLAC, WMA or MP4 stream: HasTag is the
-  // stream reader's validity test, and the values are copied only when valid.
-  TrackRef ReadVorbisTags(TByteSource& source);
+  // The tags that come with an Ogg (Vorbis, Opus or FLAC), FLAC, WMA or MP4
+  // stream: HasTag is the stream reader's validity test, and the values are
+  // copied only when valid.
+  TrackRef ReadOggTags(TByteSource& source);
+  template <class OggReader>
+  TrackRef ReadOggCommentTags(OggReader& reader, TByteSource& source);
   TrackRef ReadFlacTags(TByteSource& source);
   TrackRef ReadWmaTags(TByteSource& source);
-  TrackRef ReadOpusTags(TByteSource& source);
   TrackRef ReadMp4Tags(TByteSource& source);
   template <class Reading>
   TrackRef ReadStreamTags(Reading reading);
@@ -131,6 +134,7 @@ class Tvrl_multitag {
   TFLACfile flac_;
   TWMAfile wma_;
   TOggOpus opus_;
+  TOggFLAC oggFlac_;
   TMP4file mp4_;
   TFileSource file_;  // reused, so its block buffers are allocated once
 };

@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     sourceBytes += composer.BytesRead();
     return t->Title().size() + t->Bitrate().size() + size_t(t->Duration());
   });
-  std::printf("files: %d (MP3 with ID3v2.3 and cover, Ogg, FLAC with picture, WAV, WMA), %d timed passes\n",
+  std::printf("files: %d (MP3 with ID3v2.3 and cover, Ogg, FLAC with picture, WAV, WMA, Opus, M4A, WavPack), "
+              "%d timed passes\n",
               count, passes);
   std::printf("vorlamp composer: %.0f files/s, %.0f bytes read per file (%.0f through its file source)\n",
               vorlamp.filesPerSecond, vorlamp.bytesPerFile, double(sourceBytes) / paths.size() / (passes + 1));

@@ -29,7 +29,7 @@ TEST(FormatPlayback, EachFormatPlaysTheSourcesFrameCount) {
   const Case cases[] = {{"tone_114660.opus", "opus"},     {"tone_114660_opus.ogg", ""},
                         {"tone_114660_aac.m4a", "m4a"},   {"tone_114660_alac.m4a", "m4a"},
                         {"tone_114660_smpb.m4a", "m4a"},  {"tone_114660.wv", "wv"},
-                        {"tone_114660.mpc", "mpc"}};
+                        {"tone_114660.mpc", "mpc"},       {"tone_114660_flac.ogg", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     int64_t length = -1;

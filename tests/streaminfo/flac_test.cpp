@@ -13,14 +13,6 @@ struct Block {
   std::string body;
 };
 
-std::string StreamInfo(uint32_t rate, unsigned channels, unsigned bits, uint64_t samples) {
-  Bytes b;
-  b.U16BE(4096).U16BE(4096).U24BE(0).U24BE(0);
-  uint64_t packed = uint64_t(rate) << 44 | uint64_t(channels - 1) << 41 | uint64_t(bits - 1) << 36 | samples;
-  b.U32BE(packed >> 32).U32BE(packed & 0xFFFFFFFF);
-  return b.Zeros(16);  // MD5
-}
-
 std::string Comments(const std::vector<std::string>& items) {
   Bytes b;
   b.U32LE(9).Str("reference").U32LE(items.size());
@@ -32,7 +24,7 @@ std::string Comments(const std::vector<std::string>& items) {
 std::string FlacFile(const std::vector<Block>& blocks, size_t audio = 1000, uint32_t rate = 44100,
                      unsigned channels = 2, uint64_t samples = 441000) {
   Bytes b;
-  b.Str("fLaC").U8(blocks.empty() ? 0x80 : 0).U24BE(34).Str(StreamInfo(rate, channels, 16, samples));
+  b.Str("fLaC").U8(blocks.empty() ? 0x80 : 0).U24BE(34).Str(test::StreamInfo(rate, channels, 16, samples));
   for (size_t i = 0; i < blocks.size(); ++i) {
     b.U8(blocks[i].type | (i + 1 == blocks.size() ? 0x80 : 0)).U24BE(blocks[i].body.size());
     b.Str(blocks[i].body);
@@ -122,7 +114,7 @@ TEST(FLACfile, BlockWalk) {
 
   // A block size that runs past the file ends the walk; the stream stays valid.
   Bytes b;
-  b.Str("fLaC").U8(0).U24BE(34).Str(StreamInfo(44100, 2, 16, 44100)).U8(4).U24BE(0xFFFFFF).Str(comments);
+  b.Str("fLaC").U8(0).U24BE(34).Str(test::StreamInfo(44100, 2, 16, 44100)).U8(4).U24BE(0xFFFFFF).Str(comments);
   TMemorySource past(b);
   TFLACfile flac;
   EXPECT_TRUE(flac.Load(past));
@@ -131,7 +123,7 @@ TEST(FLACfile, BlockWalk) {
 
   // The last-block flag on STREAMINFO: nothing after it is metadata.
   Bytes lastFirst;
-  lastFirst.Str("fLaC").U8(0x80).U24BE(34).Str(StreamInfo(44100, 2, 16, 44100)).U8(0x84);
+  lastFirst.Str("fLaC").U8(0x80).U24BE(34).Str(test::StreamInfo(44100, 2, 16, 44100)).U8(0x84);
   lastFirst.U24BE(comments.size()).Str(comments);
   TMemorySource streamInfoOnly(lastFirst);
   EXPECT_TRUE(flac.Load(streamInfoOnly));

@@ -1,4 +1,4 @@
-// Opus, MP4, WavPack, Musepack stream version 8 and the WMA play duration:
+// Opus, FLAC in Ogg, MP4, WavPack, Musepack stream version 8 and the WMA play duration:
 // real files from their own encoders (tests/data/formats, made by
 // scripts/make-format-fixtures) through the readers and vorlamp-info, and
 // byte-built headers for what encoders do not write.
@@ -11,6 +11,7 @@
 
 #include "metadata/formats/MP4file.h"
 #include "metadata/formats/Musepack.h"
+#include "metadata/formats/OggFLAC.h"
 #include "metadata/formats/OggOpus.h"
 #include "metadata/formats/WMAfile.h"
 #include "metadata/formats/WavPack.h"
@@ -49,6 +50,14 @@ TEST(NewFormats, ReadersGiveTheSamplesThatPlay) {
     EXPECT_EQ(mp4.Codec(), std::string(name).find("alac") != std::string::npos ? "ALAC" : "AAC");
   }
 
+  const TOggFLAC oggFlac = Loaded<TOggFLAC>("tone_114660_flac.ogg");
+  EXPECT_TRUE(oggFlac.Valid());
+  EXPECT_EQ(oggFlac.Samples(), static_cast<uint64_t>(kSourceFrames));
+  EXPECT_EQ(oggFlac.SampleRate(), 44100u);
+  EXPECT_EQ(oggFlac.Channels(), 2);
+  EXPECT_EQ(oggFlac.BitsPerSample(), 16);
+  EXPECT_NE(oggFlac.Encoder().find("libFLAC"), std::string::npos) << oggFlac.Encoder();
+
   const TWavPack wv = Loaded<TWavPack>("tone_114660.wv");
   EXPECT_TRUE(wv.Valid());
   EXPECT_EQ(wv.Samples(), static_cast<uint64_t>(kSourceFrames));
@@ -78,6 +87,7 @@ TEST(NewFormats, RowsAreFilledThroughTheInfoTool) {
       {"tone_114660_aac.m4a", "2", "AAC"},        {"tone_114660_alac.m4a", "2", "ALAC"},
       {"tone_114660_smpb.m4a", "2", "AAC"},       {"tone_114660.wv", "2", "Lossless"},
       {"tone_114660.mpc", "Joint Stereo", nullptr}, {"tone_114660.wma", "Stereo", nullptr},
+      {"tone_114660_flac.ogg", "Stereo", nullptr},
   };
   std::string cmd = "timeout 60 " + std::string(VRL_BINARY_DIR) + "/bin/vorlamp-info --json";
   for (const Case& c : cases) cmd += " '" + FormatFile(c.file) + "'";
@@ -155,6 +165,67 @@ TEST(NewFormats, OpusHeadersFromBytes) {
       EXPECT_EQ(opus.Title(), "T");
       EXPECT_EQ(opus.Artist(), "P");  // PERFORMER stands in, as for Vorbis
       EXPECT_EQ(opus.Track(), 3);
+    }
+  }
+}
+
+// The FLAC-in-Ogg mapping header: version, the header packets announced
+// after it, and STREAMINFO.
+std::string OggFlacHead(uint8_t major, uint16_t packets, uint32_t rate, unsigned channels, uint64_t samples) {
+  return Bytes().U8(0x7F).Str("FLAC").U8(major).U8(0).U16BE(packets).Str("fLaC").U8(0).U24BE(34)
+      .Str(StreamInfo(rate, channels, 16, samples));
+}
+
+// One FLAC metadata block as a header packet.
+std::string FlacBlock(uint8_t type, const std::string& body) { return Bytes().U8(type).U24BE(body.size()).Str(body); }
+
+std::string FlacComments(const std::vector<std::string>& items) {
+  Bytes b;
+  b.U32LE(9).Str("reference").U32LE(items.size());
+  for (const std::string& i : items) b.U32LE(i.size()).Str(i);
+  return FlacBlock(0x84, b);
+}
+
+TEST(NewFormats, OggFlacHeadersFromBytes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool load, valid;
+    uint64_t samples;
+    const char* title;
+  };
+  const std::string tags = FlacComments({"TITLE=first", "TITLE=T", "PERFORMER=P", "TRACKNUMBER=3/9"});
+  const std::string picture = FlacBlock(6, std::string(600, 'p'));  // over several 255-byte segments
+  const std::string audio = "\xFF\xF8 frame";
+  const Case cases[] = {
+      {"length from the last granule", OggPages({OggFlacHead(1, 1, 44100, 2, 0), tags, audio}, 88200), true, true,
+       88200, "T"},
+      {"no granule: the STREAMINFO total", OggPages({OggFlacHead(1, 1, 8000, 1, 16000), tags, audio}, -1), true,
+       true, 16000, "T"},
+      {"comments after a picture, the count left open", OggPages({OggFlacHead(1, 0, 44100, 2, 0), picture, tags}, 441),
+       true, true, 441, "T"},
+      {"behind an ID3v2 tag", ID3v2Tag(64) + OggPages({OggFlacHead(1, 1, 44100, 2, 0), tags}, 441), true, true, 441,
+       "T"},
+      {"the first audio frame ends the headers", OggPages({OggFlacHead(1, 0, 44100, 2, 0), audio, tags}, 441), true,
+       true, 441, ""},
+      {"a mapping version this reader does not know", OggPages({OggFlacHead(2, 1, 44100, 2, 0), tags}, 441), true,
+       false, 441, "T"},
+      {"no length at all", OggPages({OggFlacHead(1, 1, 44100, 2, 0), tags}, -1), true, false, 0, "T"},
+      {"a cut mapping header", OggPages({OggFlacHead(1, 1, 44100, 2, 0).substr(0, 40)}, 441), false, false, 0, ""},
+      {"Vorbis is no FLAC", OggPages({VorbisIdHeader(2, 44100, 128000), tags}, 441), false, false, 0, ""},
+  };
+  TOggFLAC reader;  // reused, as the program reuses it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMemorySource source(c.bytes);
+    EXPECT_EQ(reader.Load(source), c.load);
+    EXPECT_EQ(reader.Valid(), c.valid);
+    EXPECT_EQ(reader.Samples(), c.samples);
+    EXPECT_EQ(reader.Title(), c.title);  // a later TITLE replaces an earlier one, as in Ogg Vorbis
+    if (*c.title) {
+      EXPECT_EQ(reader.Artist(), "P");  // PERFORMER stands in
+      EXPECT_EQ(reader.Track(), 3);
+      EXPECT_EQ(reader.Encoder(), "reference");
     }
   }
 }

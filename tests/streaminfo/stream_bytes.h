@@ -89,6 +89,15 @@ inline std::string VorbisCommentHeader(std::string_view vendor, const std::vecto
   return b.U8(1);
 }
 
+// A FLAC STREAMINFO block body (34 bytes).
+inline std::string StreamInfo(uint32_t rate, unsigned channels, unsigned bits, uint64_t samples) {
+  Bytes b;
+  b.U16BE(4096).U16BE(4096).U24BE(0).U24BE(0);
+  uint64_t packed = uint64_t(rate) << 44 | uint64_t(channels - 1) << 41 | uint64_t(bits - 1) << 36 | samples;
+  b.U32BE(packed >> 32).U32BE(packed & 0xFFFFFFFF);
+  return b.Zeros(16);  // MD5
+}
+
 // Bits written most significant first.
 class BitWriter {
  public:

@@ -31,12 +31,14 @@ TEST(Covers, EveryFormatsEmbeddedPictureIsFoundTheFrontCoverFirst) {
     const std::string& bytes;
     const char* mime;
   };
-  // The FLAC, Ogg Vorbis and APE files hold another picture before the front cover.
+  // The FLAC (native and in Ogg), Ogg Vorbis and APE files hold another picture
+  // before the front cover.
   const Case cases[] = {
       {"formats/tone_114660.opus", png, "image/png"},      {"formats/tone_114660_opus.ogg", png, "image/png"},
       {"formats/tone_114660_vorbis.ogg", jpeg, "image/jpeg"}, {"formats/tone_114660.flac", jpeg, "image/jpeg"},
       {"formats/tone_114660_aac.m4a", jpeg, "image/jpeg"}, {"formats/tone_114660_alac.m4a", jpeg, "image/jpeg"},
       {"formats/tone_114660.wv", jpeg, "image/jpeg"},      {"formats/tone_114660.mpc", jpeg, "image/jpeg"},
+      {"formats/tone_114660_flac.ogg", jpeg, "image/jpeg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
