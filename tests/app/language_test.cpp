@@ -149,7 +149,7 @@ TTextTable ReadTable() {
 // names.
 bool Neutral(const QString& key) {
   static const QRegularExpression neutral(QStringLiteral(
-      "^(|-+|\\.*|\\d+|Vorlamp|English|Deutsch|Playlist\\d{2,}|\\*\\.\\w+|/.*|"
+      "^(|-+|\\.*|\\d+|-?\\d\\d:\\d\\d:\\d\\d|Vorlamp|English|Deutsch|ReplayGain|Playlist\\d{2,}|\\*\\.\\w+|/.*|"
       "Vorlamp 0\\.76 \\[.*\\] --- vorud20071229)$"));
   return neutral.match(key).hasMatch();
 }

@@ -65,7 +65,7 @@ struct DialogFixture : ::testing::Test {
 
 TEST_F(DialogFixture, PagesGroupsAndCaptions) {
   auto dlg = Open();
-  EXPECT_EQ(dlg->windowTitle(), "Settings");
+  EXPECT_EQ(dlg->windowTitle(), "Einstellungen");
   const QStringList pages = {"Allgemeines", "Audio", "PlugIns", "Playlisten", "Drag && Drop",
                              QString::fromUtf8("Oberfläche")};
   ASSERT_EQ(dlg->PageControl->count(), pages.size());
@@ -286,7 +286,7 @@ TEST_F(DialogFixture, AudioPageKeepsTransitionAndLoudness) {
   settings.ReplayGainClipPrevention = false;
   {
     auto dlg = Open();
-    EXPECT_EQ(dlg->ComboBox2->currentText(), "Crossfading");
+    EXPECT_EQ(dlg->ComboBox2->currentText(), QString::fromUtf8("Überblendung"));
     EXPECT_EQ(dlg->TrackBar1->value(), 2500);
     EXPECT_EQ(dlg->cmb_replaygain->currentIndex(), 2);
     EXPECT_EQ(dlg->spin_preamp->value(), -4);

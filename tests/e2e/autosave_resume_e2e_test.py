@@ -128,8 +128,9 @@ class AutosaveAndResume(unittest.TestCase):
 
         again = self.start([], self.file("again.raw"))
         wait_for(lambda: ctl("status") is not None, 30, "the player on the bus again")
-        # The handed-over files are back in their tab, the one that played current.
-        wait_for(lambda: ctl("metadata", "xesam:title") == "Zwei", 10, "the track that played")
+        # The handed-over files are back in their tab, the one that played (the
+        # first of several handed over) current.
+        wait_for(lambda: ctl("metadata", "xesam:title") == "Eins", 10, "the track that played")
         os.remove(self.file("tabset.xml"))
         self.close(again)
         self.assertEqual(tabset_paths(self.file("tabset.xml")), [self.one, self.two])
