@@ -38,7 +38,7 @@ const std::string kData = VRL_TEST_DATA_DIR;
 const std::string kLongA = kData + "/audio/long_a_154350.ogg";  // 3.5 s
 const std::string kLongB = kData + "/audio/long_b_154350.ogg";
 
-struct TTrackSpec {
+struct TTrackRow {
   const char* Title;
   const char* Artist;
   const char* Album;
@@ -49,7 +49,7 @@ struct TTrackSpec {
 };
 
 // Numbers in texts, accents, case, empty fields and two parts of one image.
-const TTrackSpec kTricky[] = {
+const TTrackRow kTricky[] = {
     {"Track 10", "beta", "Album B", 2, "/m/b/10.mp3", 200},
     {"track 2", "Äpfel", "Album A", 1, "/m/a/2.mp3", 20},
     {"Élan", "", "", 0, "/m/c/élan.mp3", 0},
@@ -58,16 +58,16 @@ const TTrackSpec kTricky[] = {
     {"Anfang", "Apfel", "Live", 1, "/m/live.flac", 30, 0, 441000},
 };
 
-TrackRef MakeTrack(const TTrackSpec& spec, const std::string& file = {}) {
+TrackRef MakeTrack(const TTrackRow& row, const std::string& file = {}) {
   TrackRef t = NewTrack();
   t->SetHasTag(true);
-  t->SetTitle(spec.Title);
-  t->SetArtist(spec.Artist);
-  t->SetAlbum(spec.Album);
-  t->SetTrackNumber(spec.TrackNumber);
-  t->SetFileName(file.empty() ? spec.File : file);
-  t->SetDuration(spec.Length);
-  if (spec.Start >= 0) t->SetRange(spec.Start, spec.End);
+  t->SetTitle(row.Title);
+  t->SetArtist(row.Artist);
+  t->SetAlbum(row.Album);
+  t->SetTrackNumber(row.TrackNumber);
+  t->SetFileName(file.empty() ? row.File : file);
+  t->SetDuration(row.Length);
+  if (row.Start >= 0) t->SetRange(row.Start, row.End);
   return t;
 }
 
@@ -128,7 +128,7 @@ class ToolsWindowTest : public ::testing::Test {
 
   Tfrm_PlaylistForm& TrickyTab() {
     TTrackArray tracks;
-    for (const TTrackSpec& spec : kTricky) tracks.push_back(MakeTrack(spec));
+    for (const TTrackRow& row : kTricky) tracks.push_back(MakeTrack(row));
     return TabWith(tracks);
   }
 
@@ -245,7 +245,7 @@ TEST_F(ToolsWindowTest, UndoAndRedoRestoreTheRowsAfterEachKindOfEdit) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TTrackArray tracks;
-    for (const TTrackSpec& spec : kTricky) tracks.push_back(MakeTrack(spec));
+    for (const TTrackRow& row : kTricky) tracks.push_back(MakeTrack(row));
     tracks.push_back(tracks[0]);                                      // a duplicate row
     tracks.push_back(MakeTrack({"Alive", "", "", 0, "", 3}, alive));  // the one file that exists
     Tfrm_PlaylistForm& frame = TabWith(tracks);
