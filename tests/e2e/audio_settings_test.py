@@ -20,7 +20,7 @@ import unittest
 
 from Xlib import X, display
 
-from e2e_support import Xserver, install_program, runtime_folder, wait_for
+from e2e_support import Xserver, install_program, runtime_folder, top_level_windows, wait_for
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else None
 
@@ -35,11 +35,8 @@ def window_shown(name):
     """The main window is mapped: the player has started, not only registered."""
     d = display.Display(name)
     try:
-        for child in d.screen().root.query_tree().children:
-            title = child.get_wm_name()
-            if isinstance(title, bytes):
-                title = title.decode("utf-8", "replace")
-            if title and title.startswith("Vorlamp") and child.get_attributes().map_state == X.IsViewable:
+        for child, title, viewable in top_level_windows(d):
+            if title and title.startswith("Vorlamp") and viewable:
                 return True
         return False
     finally:

@@ -19,7 +19,7 @@ import unittest
 
 from Xlib import X, display, protocol
 
-from e2e_support import Xserver, install_program, runtime_folder, wait_for
+from e2e_support import Xserver, install_program, runtime_folder, top_level_windows, wait_for
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else None
 
@@ -89,11 +89,8 @@ class AutosaveAndResume(unittest.TestCase):
         def main_window():
             d = display.Display(self.xserver.name)
             try:
-                for child in d.screen().root.query_tree().children:
-                    name = child.get_wm_name()
-                    if isinstance(name, bytes):
-                        name = name.decode("utf-8", "replace")
-                    if name and name.startswith("Vorlamp 0.") and child.get_attributes().map_state == X.IsViewable:
+                for child, name, viewable in top_level_windows(d):
+                    if name and name.startswith("Vorlamp 0.") and viewable:
                         return child.id
             finally:
                 d.close()

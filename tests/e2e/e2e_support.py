@@ -16,6 +16,21 @@ def wait_for(predicate, seconds, what):
     raise AssertionError("timed out waiting for " + what)
 
 
+def top_level_windows(d):
+    """(window, name, viewable) of each top-level window of display d; a window
+    that closes while it is being read (a message box going away) is passed over."""
+    from Xlib import X, error
+    for child in d.screen().root.query_tree().children:
+        try:
+            name = child.get_wm_name()
+            viewable = child.get_attributes().map_state == X.IsViewable
+        except error.BadWindow:
+            continue
+        if isinstance(name, bytes):
+            name = name.decode("utf-8", "replace")
+        yield child, name, viewable
+
+
 def install_program(bin_folder, folder):
     """Copies the player into folder, with its decoder folder beside it."""
     shutil.copy2(os.path.join(bin_folder, "vorlamp"), folder)

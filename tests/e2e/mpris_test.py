@@ -24,7 +24,7 @@ import urllib.parse
 from Xlib import X, XK, display
 from Xlib.ext import xtest
 
-from e2e_support import Xserver, install_program, runtime_folder, wait_for
+from e2e_support import Xserver, install_program, runtime_folder, top_level_windows, wait_for
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 2 else None
 DATA = sys.argv.pop(1) if len(sys.argv) > 1 else None
@@ -138,11 +138,8 @@ class Window:
         wait_for(self.find, 20, "the main window")
 
     def find(self):
-        for child in self.display.screen().root.query_tree().children:
-            title = child.get_wm_name()
-            if isinstance(title, bytes):
-                title = title.decode("utf-8", "replace")
-            if title and title.startswith("Vorlamp") and child.get_attributes().map_state == X.IsViewable:
+        for child, title, viewable in top_level_windows(self.display):
+            if title and title.startswith("Vorlamp") and viewable:
                 self.id = child
                 return True
         return False

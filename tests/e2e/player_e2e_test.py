@@ -20,7 +20,7 @@ import unittest
 
 from Xlib import X, display, protocol
 
-from e2e_support import Xserver, install_program, runtime_folder, wait_for
+from e2e_support import Xserver, install_program, runtime_folder, top_level_windows, wait_for
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 2 else None
 DATA = sys.argv.pop(1) if len(sys.argv) > 1 else None
@@ -102,12 +102,9 @@ class Player:
         d = display.Display(self.display)
         try:
             found = []
-            for child in d.screen().root.query_tree().children:
-                name = child.get_wm_name()
-                if isinstance(name, bytes):
-                    name = name.decode("utf-8", "replace")
+            for child, name, viewable in top_level_windows(d):
                 # The main window, not a message box (captioned "Vorlamp" alone).
-                if name and name.startswith("Vorlamp 0.") and child.get_attributes().map_state == X.IsViewable:
+                if name and name.startswith("Vorlamp 0.") and viewable:
                     found.append(child.id)
             return found
         finally:

@@ -24,7 +24,7 @@ import threading
 import time
 import unittest
 
-from e2e_support import Xserver, install_program, runtime_folder, wait_for
+from e2e_support import Xserver, install_program, runtime_folder, top_level_windows, wait_for
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else None
 READ_TIMEOUT = 2.0  # seconds: far above any live answer, far below a frozen window's
@@ -129,11 +129,8 @@ def window_title_answers(display_name):
     from Xlib import X, display
     d = display.Display(display_name)
     try:
-        for child in d.screen().root.query_tree().children:
-            title = child.get_wm_name()
-            if isinstance(title, bytes):
-                title = title.decode("utf-8", "replace")
-            if title and title.startswith("Vorlamp") and child.get_attributes().map_state == X.IsViewable:
+        for child, title, viewable in top_level_windows(d):
+            if title and title.startswith("Vorlamp") and viewable:
                 return True
         return False
     finally:
