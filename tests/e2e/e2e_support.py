@@ -47,12 +47,14 @@ def runtime_folder(folder):
 
 
 class Xserver:
-    """Xvfb on the first free display."""
+    """Xvfb on the first free display. It never resets: by default the server
+    resets when its last client leaves, and a player started in that moment
+    cannot connect."""
 
     def __init__(self, size="1024x768"):
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
