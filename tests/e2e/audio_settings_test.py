@@ -18,9 +18,8 @@ import sys
 import tempfile
 import unittest
 
-from Xlib import X, display
 
-from e2e_support import Xserver, install_program, runtime_folder, top_level_windows, wait_for
+from e2e_support import Xserver, install_program, main_window_shown, runtime_folder, wait_for
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else None
 
@@ -30,17 +29,6 @@ def ctl(*args):
                           stderr=subprocess.PIPE, timeout=10, text=True)
     return done.stdout.strip() if done.returncode == 0 else None
 
-
-def window_shown(name):
-    """The main window is mapped: the player has started, not only registered."""
-    d = display.Display(name)
-    try:
-        for child, title, viewable in top_level_windows(d):
-            if title and title.startswith("Vorlamp") and viewable:
-                return True
-        return False
-    finally:
-        d.close()
 
 
 def volume_is(value):
@@ -76,7 +64,7 @@ class AudioSettingsKept(unittest.TestCase):
             self.player = subprocess.Popen([os.path.join(self.folder, "vorlamp")], env=env, stdout=log,
                                            stderr=subprocess.STDOUT)
         wait_for(lambda: ctl("status") is not None, 30, "the player on the bus")
-        wait_for(lambda: window_shown(self.xserver.name), 30, "the main window")
+        wait_for(lambda: main_window_shown(self.xserver.name), 30, "the main window")
 
     def close(self):
         # Quit closes the window as its close command does.

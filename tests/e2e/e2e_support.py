@@ -31,6 +31,18 @@ def top_level_windows(d):
         yield child, name, viewable
 
 
+def main_window_shown(display_name):
+    """The player's window is mapped and its title can be read: the player has
+    started, not only registered."""
+    from Xlib import display
+    d = display.Display(display_name)
+    try:
+        return any(title and title.startswith("Vorlamp") and viewable
+                   for _, title, viewable in top_level_windows(d))
+    finally:
+        d.close()
+
+
 def install_program(bin_folder, folder):
     """Copies the player into folder, with its decoder folder beside it."""
     shutil.copy2(os.path.join(bin_folder, "vorlamp"), folder)

@@ -24,7 +24,7 @@ import threading
 import time
 import unittest
 
-from e2e_support import Xserver, install_program, runtime_folder, top_level_windows, wait_for
+from e2e_support import Xserver, install_program, main_window_shown, runtime_folder, wait_for
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else None
 READ_TIMEOUT = 2.0  # seconds: far above any live answer, far below a frozen window's
@@ -124,18 +124,6 @@ def ctl(*args):
                           stderr=subprocess.PIPE, timeout=10, text=True).stdout.strip()
 
 
-def window_title_answers(display_name):
-    """True when the player's window is mapped and its title can be read."""
-    from Xlib import X, display
-    d = display.Display(display_name)
-    try:
-        for child, title, viewable in top_level_windows(d):
-            if title and title.startswith("Vorlamp") and viewable:
-                return True
-        return False
-    finally:
-        d.close()
-
 
 @unittest.skipUnless(BIN and os.environ.get("DBUS_SESSION_BUS_ADDRESS"),
                      "needs the build's bin folder and a session bus")
@@ -195,7 +183,7 @@ class TrickledStream(unittest.TestCase):
 
         self.start([])
         wait_for(lambda: dbus_get("org.mpris.MediaPlayer2", "Identity")[0] is not None, 30, "the player on the bus")
-        wait_for(lambda: window_title_answers(self.xserver.name), 20, "the main window")
+        wait_for(lambda: main_window_shown(self.xserver.name), 20, "the main window")
 
         # The same reads with nothing being opened, for comparison.
         idle = self.read_while_trickling(2.0)
@@ -208,7 +196,7 @@ class TrickledStream(unittest.TestCase):
         # A few trickled bytes in, well before the player's open deadline
         # (10 s): the remote and the window answer throughout.
         times = self.read_while_trickling(4.0)
-        self.assertTrue(window_title_answers(self.xserver.name))
+        self.assertTrue(main_window_shown(self.xserver.name))
         self.assertEqual(self.server.counts(), (opened, 0), "the attempt is still open while reading")
         # The window thread serves volume changes too; one comes back as set.
         ctl("volume", "0.4")
