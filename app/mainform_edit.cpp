@@ -124,6 +124,9 @@ void Tmainform::AttachPlaylistTools(QVBoxLayout& column, Tfrm_PlaylistForm& fram
     // Played from the filtered view: the walk follows what is shown.
     if (f->Rows().HasWalkRows()) NoteWalkRows(*f);
   });
+  connect(search, &TPlaylistSearchField::focused, this, [f] {
+    if (f) f->PrepareFilter();
+  });
   connect(search, &TPlaylistSearchField::leaveRequested, this, [f] {
     if (f) f->listbox1()->setFocus();
   });

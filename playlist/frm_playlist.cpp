@@ -1,6 +1,7 @@
 #include "playlist/frm_playlist.h"
 
 #include <QItemSelectionModel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -254,6 +255,17 @@ void Tfrm_PlaylistForm::Refilter() {
   const bool filtered = static_cast<int32_t>(shown.size()) != rows_.RowCount();
   // Unfiltered at the moment: a reset only when the list showed less before.
   if (filtered || model_->Filtered()) model_->SetShownRows(filtered, std::move(shown));
+}
+
+// Some thousand rows take about a millisecond: the window keeps answering.
+void Tfrm_PlaylistForm::PrepareFilter() {
+  constexpr size_t kSlice = 8192;
+  if (preparing_) return;
+  preparing_ = true;
+  QTimer::singleShot(0, this, [this] {
+    preparing_ = false;
+    if (!filter_.Prepare(rows_, kSlice)) PrepareFilter();
+  });
 }
 
 std::vector<int32_t> Tfrm_PlaylistForm::ShownRows() const {

@@ -87,6 +87,9 @@ class Tfrm_PlaylistForm : public QWidget {
   // they are; the list follows later changes of the rows.
   void SetFilter(const QString& query);
   bool Filtered() const;
+  // Readies the filter while the window is idle, a slice of rows at a time,
+  // so that the first keystroke of a search finds the texts folded.
+  void PrepareFilter();
   // The rows the list shows, ascending (every row without a filter): for
   // playing the first shown row and for walking only these
   // (Rows().SetWalkRows).
@@ -121,6 +124,7 @@ class Tfrm_PlaylistForm : public QWidget {
   TPlaylistDelegate* delegate_ = nullptr;
   TPlaylistModel* model_ = nullptr;
   TPlaylistView* view_ = nullptr;
+  bool preparing_ = false;   // a slice of PrepareFilter is waiting
   bool syncing_ = false;     // the frame itself is changing the list's selection
   bool forwarding_ = false;  // the user's selection is being handed to the rows
   int32_t dirtyFirst_ = -1;  // selection changed by the rows while forwarding

@@ -1,5 +1,6 @@
 #include "playlist/vrl_playlist_filter.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -25,14 +26,15 @@ Tvrl_playlist_filter::Tvrl_playlist_filter(TFoldText fold) : fold_(fold ? std::m
 
 // Plain ASCII, most tag texts, is lowered in place; only other texts go
 // through the fold, which costs a conversion each.
-void Tvrl_playlist_filter::AppendFolded(std::string_view text, std::string& out) const {
+void Tvrl_playlist_filter::AppendFolded(std::string_view text, TTexts& out) const {
   const size_t start = out.size();
   out.append(text);
   for (size_t i = start; i < out.size(); ++i) {
     const char c = out[i];
     if (static_cast<unsigned char>(c) >= 0x80) {
       out.resize(start);
-      out.append(fold_(text));
+      const std::string folded = fold_(text);
+      out.append(folded);
       return;
     }
     if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c - 'A' + 'a');
@@ -41,7 +43,7 @@ void Tvrl_playlist_filter::AppendFolded(std::string_view text, std::string& out)
 
 // The four fields folded one after another; the line breaks between them
 // keep a word from matching across two fields, as no word holds one.
-void Tvrl_playlist_filter::AppendHaystack(const Ttrack& track, std::string& out) const {
+void Tvrl_playlist_filter::AppendHaystack(const Ttrack& track, TTexts& out) const {
   const std::string& path = track.FileName();
   size_t slash = path.size();
   while (slash > 0 && !IsPathDelimiter(path[slash - 1])) --slash;
@@ -54,8 +56,8 @@ void Tvrl_playlist_filter::AppendHaystack(const Ttrack& track, std::string& out)
   AppendFolded(std::string_view(path).substr(slash), out);
 }
 
-std::string Tvrl_playlist_filter::Haystack(const Ttrack& track) const {
-  std::string haystack;
+Tvrl_playlist_filter::TTexts Tvrl_playlist_filter::Haystack(const Ttrack& track) const {
+  TTexts haystack;
   AppendHaystack(track, haystack);
   return haystack;
 }
@@ -89,23 +91,65 @@ void Tvrl_playlist_filter::Invalidate() {
   tracks_.clear();
   texts_.clear();
   ends_.clear();
+  rows_ = nullptr;
+}
+
+size_t Tvrl_playlist_filter::KeptPrefix(const Tvrl_playlist_rows& rows) const {
+  const size_t count = std::min(static_cast<size_t>(rows.RowCount()), tracks_.size());
+  size_t i = 0;
+  while (i < count && rows.Row(static_cast<int32_t>(i)).Track == tracks_[i]) ++i;
+  return i;
 }
 
 // Rows added, removed or moved keep the texts of their tracks; only tracks
-// not seen at the last query are folded.
-void Tvrl_playlist_filter::Refresh(const Tvrl_playlist_rows& rows) {
+// not seen at the last query are folded. Rows appended behind the kept ones,
+// the common case, need no lookup at all.
+bool Tvrl_playlist_filter::Prepare(const Tvrl_playlist_rows& rows, size_t budget) {
+  if (rows_ == &rows && revision_ == rows.Revision()) return true;
+  const size_t prefix = KeptPrefix(rows);
+  if (prefix < tracks_.size())
+    Rebuild(rows, prefix);
+  else
+    Append(rows, budget);
+  const bool complete = tracks_.size() == static_cast<size_t>(rows.RowCount());
+  rows_ = complete ? &rows : nullptr;
+  revision_ = rows.Revision();
+  return complete;
+}
+
+// The texts of the first rows tell the size of all: the buffer is sized once
+// then, so that later slices fill it without moving it.
+void Tvrl_playlist_filter::Append(const Tvrl_playlist_rows& rows, size_t budget) {
+  constexpr size_t kSample = 1024;
   const auto count = static_cast<size_t>(rows.RowCount());
-  bool same = count == tracks_.size();
-  for (size_t i = 0; same && i < count; ++i) same = rows.Row(static_cast<int32_t>(i)).Track == tracks_[i];
-  if (same) return;
+  const size_t end = tracks_.size() + std::min(budget, count - tracks_.size());
+  if (tracks_.capacity() < count) {
+    tracks_.reserve(count);
+    ends_.reserve(count);
+  }
+  for (size_t i = tracks_.size(); i < end; ++i) {
+    if (i == kSample && count > kSample) texts_.reserve(texts_.size() / kSample * count / 8 * 9);
+    tracks_.push_back(rows.Row(static_cast<int32_t>(i)).Track);
+    AppendHaystack(*tracks_.back(), texts_);
+    ends_.push_back(texts_.size());
+  }
+}
+
+void Tvrl_playlist_filter::Rebuild(const Tvrl_playlist_rows& rows, size_t prefix) {
+  const auto count = static_cast<size_t>(rows.RowCount());
   std::unordered_map<const Ttrack*, size_t> known;
-  known.reserve(tracks_.size());
-  for (size_t i = 0; i < tracks_.size(); ++i) known.emplace(tracks_[i].get(), i);
-  TTrackArray tracks(count);
-  std::string texts;
-  texts.reserve(texts_.empty() ? count * 96 : texts_.size() + texts_.size() / 8);
-  std::vector<size_t> ends(count);
-  for (size_t i = 0; i < count; ++i) {
+  known.reserve(tracks_.size() - prefix);
+  for (size_t i = prefix; i < tracks_.size(); ++i) known.emplace(tracks_[i].get(), i);
+  TTracks tracks(count);
+  TEnds ends(count);
+  TTexts texts;
+  texts.reserve(texts_.size() + texts_.size() / 8);
+  texts.append(texts_, 0, prefix == 0 ? 0 : ends_[prefix - 1]);
+  for (size_t i = 0; i < prefix; ++i) {
+    tracks[i] = std::move(tracks_[i]);
+    ends[i] = ends_[i];
+  }
+  for (size_t i = prefix; i < count; ++i) {
     tracks[i] = rows.Row(static_cast<int32_t>(i)).Track;
     auto it = known.find(tracks[i].get());
     if (it != known.end())

@@ -28,4 +28,9 @@ void TPlaylistSearchField::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+void TPlaylistSearchField::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  emit focused();
+}
+
 }  // namespace vrl

@@ -1,10 +1,13 @@
 // Figures for the playlist tools on a 100,000-row tab: the live filter per
-// keystroke (the core's matching alone, and the list following it), sorting
+// keystroke (the core's matching alone, and the list following it, with and
+// without the filter readied when the search field takes the focus), sorting
 // by artist/album/track in the locale's order and undoing it, removing
 // duplicates, and the window thread's share of one autosave (taking the
 // snapshot) beside the background write. Build optimised (build/release).
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -83,7 +86,27 @@ void BenchCoreFilter(const Tvrl_playlist_rows& rows) {
   keys.Print("filter, core: one keystroke");
 }
 
-void BenchFrameFilter(const TTrackArray& tracks) {
+// The window readies the filter when the search field takes the focus, in
+// slices while idle; a 1 ms timer ticking meanwhile shows the longest time
+// the window could not answer.
+double PrepareWhileIdle(Tfrm_PlaylistForm& frame) {
+  QElapsedTimer clock;
+  qint64 last = 0, widest = 0;
+  QTimer ticker;
+  ticker.setInterval(1);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    widest = std::max(widest, now - last);
+    last = now;
+  });
+  clock.start();
+  ticker.start();
+  frame.PrepareFilter();
+  while (clock.elapsed() < 500) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return static_cast<double>(widest) / 1e6;
+}
+
+void BenchFrameFilter(const TTrackArray& tracks, bool prepared) {
   QWidget window;
   auto* frame = new Tfrm_PlaylistForm(TPlaylistLook{}, &window);
   auto* layout = new QVBoxLayout(&window);
@@ -93,12 +116,16 @@ void BenchFrameFilter(const TTrackArray& tracks) {
   frame->AddTracks(tracks);
   frame->SetCurrent(kTracks / 2);
   QApplication::processEvents();
+  if (prepared)
+    std::printf("filter, list: longest stall while readying it       %8.2f ms\n", PrepareWhileIdle(*frame));
   TTimes first, keys, clear;
   first.Add([&] {
     frame->SetFilter(QStringLiteral("a"));
+    window.repaint();
     QApplication::processEvents();
   });
-  first.Print("filter, list: first keystroke (folds every row once)");
+  first.Print(prepared ? "filter, list: first keystroke, readied on focus" : "filter, list: first keystroke, not readied");
+  if (!prepared) return;
   for (const char* query : kKeystrokes) {
     keys.Add([&] {
       frame->SetFilter(QString::fromUtf8(query));
@@ -176,7 +203,8 @@ int main(int argc, char** argv) {
   rows.AddTracks(tracks);
   std::printf("%d rows\n", kTracks);
   BenchCoreFilter(rows);
-  BenchFrameFilter(tracks);
+  BenchFrameFilter(tracks, false);
+  BenchFrameFilter(tracks, true);
   BenchSortAndUndo(tracks);
   BenchDuplicates(tracks);
   BenchAutosave(tracks);

@@ -366,6 +366,41 @@ TEST(PlaylistTools, FilterFoldsThroughTheSuppliedFunction) {
   EXPECT_EQ(filter.ShownRows(rows, "CAF\xC3\xA9"), (std::vector<int32_t>{0, 1}));
 }
 
+// Folding ahead in slices, with the rows changing between slices, ends with
+// what a filter that saw only the final rows shows.
+TEST(PlaylistTools, FilterPreparedInSlicesFollowsChangesBetweenSlices) {
+  const std::function<void(Tvrl_playlist_rows&)> changes[] = {
+      [](Tvrl_playlist_rows&) {},
+      [](Tvrl_playlist_rows& rows) { rows.AddTracks(Letters("xyz")); },
+      [](Tvrl_playlist_rows& rows) {
+        rows.UserSelectOnly(1);
+        rows.RemoveRows(false);
+      },
+      [](Tvrl_playlist_rows& rows) { rows.Sort(skReverse); },
+      [](Tvrl_playlist_rows& rows) {
+        TTrackArray renewed = rows.GetTracks();
+        renewed[2] = MakeTrack({"q", "Renewed", "", "", "/m/q.mp3", 0, 0});
+        rows.ReplaceTracks(renewed);
+      },
+      [](Tvrl_playlist_rows& rows) { rows.RemoveRows(true); },
+  };
+  const char* const queries[] = {"a", "m", "renewed", "x", "/", ""};
+  for (size_t c = 0; c < std::size(changes); ++c) {
+    Tvrl_playlist_rows rows;
+    rows.AddTracks(Letters("abcdefghijklmnopqrstuvw"));
+    Tvrl_playlist_filter prepared;
+    EXPECT_FALSE(prepared.Prepare(rows, 5));
+    EXPECT_FALSE(prepared.Prepare(rows, 5));
+    changes[c](rows);
+    while (!prepared.Prepare(rows, 5)) {
+    }
+    for (const char* query : queries) {
+      Tvrl_playlist_filter fresh;
+      EXPECT_EQ(prepared.ShownRows(rows, query), fresh.ShownRows(rows, query)) << "change " << c << ", \"" << query << '"';
+    }
+  }
+}
+
 // --- Walking the shown rows -------------------------------------------------------
 
 TEST(PlaylistTools, WalkRowsLimitNextAndPrevious) {
