@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <numeric>
 #include <string>
-#include <unordered_map>
 
 #include "platform/files/vrl_files.h"
 
@@ -36,17 +36,25 @@ using TColumn = std::vector<int32_t>;
 using TTextOf = std::string_view (*)(const Ttrack&);
 
 // Ranks a text column; equal texts are ranked once, as tags repeat a lot.
+// The distinct texts are found through one open-addressed table of indices,
+// not a node per text.
 TColumn TextColumn(const TTrackArray& tracks, TTextOf text, const TTextRanker& rank) {
-  std::unordered_map<std::string_view, int32_t> distinct;
-  distinct.reserve(tracks.size());
+  size_t slots = 16;
+  while (slots < tracks.size() * 2) slots *= 2;
+  std::vector<int32_t> table(slots, -1);
+  const std::hash<std::string_view> hash;
   std::vector<std::string_view> unique;
   std::vector<int32_t> slot(tracks.size(), -1);
   for (size_t i = 0; i < tracks.size(); ++i) {
     const std::string_view value = text(*tracks[i]);
     if (value.empty()) continue;
-    auto [it, added] = distinct.try_emplace(value, static_cast<int32_t>(unique.size()));
-    if (added) unique.push_back(value);
-    slot[i] = it->second;
+    size_t at = hash(value) & (slots - 1);
+    while (table[at] >= 0 && unique[static_cast<size_t>(table[at])] != value) at = (at + 1) & (slots - 1);
+    if (table[at] < 0) {
+      table[at] = static_cast<int32_t>(unique.size());
+      unique.push_back(value);
+    }
+    slot[i] = table[at];
   }
   const std::vector<int32_t> ranks = rank ? rank(unique) : RankTextsPlain(unique);
   TColumn column(tracks.size(), kUnknown);

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -639,6 +640,26 @@ TEST(PlaylistView, SortingFollowsTheUsersLocale) {
   std::vector<std::string> sorted;
   for (const TrackRef& t : rows.GetTracks()) sorted.push_back(t->Title());
   EXPECT_EQ(sorted, (std::vector<std::string>{"Eagle", "\xC3\xA9" "clair", "fig", "track 2", "Track 10", "Zebra", ""}));
+}
+
+// The locale's own alphabet decides: Swedish puts "Ã¥" after "z", German
+// beside "a". Case alone makes no difference, and bytes that are no UTF-8
+// still get a place.
+TEST(PlaylistView, RankingTakesTheLocalesAlphabet) {
+  const std::vector<std::string_view> texts = {"zebra", "\xC3\xA5sa", "apa", "APA", "b\xFF\xFEx"};
+  const struct {
+    const char* locale;
+    std::vector<int32_t> ranks;
+  } cases[] = {
+      {"sv_SE", {2, 3, 0, 0, 1}},
+      {"de_DE", {3, 1, 0, 0, 2}},
+  };
+  const QLocale before;
+  for (const auto& c : cases) {
+    QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+    EXPECT_EQ(RankTextsCollated(texts), c.ranks) << c.locale;
+  }
+  QLocale::setDefault(before);
 }
 
 TEST(PlaylistView, SearchTextsAreFoldedForMatching) {
