@@ -139,6 +139,12 @@ bool TMountWatch::IsSlow(const std::string& path) {
   return table_.IsSlow(path);
 }
 
+std::string TMountWatch::TypeOf(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Refresh();
+  return table_.TypeOf(path);
+}
+
 // The kernel flags the open table with POLLPRI|POLLERR after each change of
 // the mounts; reading it again from the start gives the new one.
 void TMountWatch::Refresh() {

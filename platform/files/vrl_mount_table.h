@@ -53,6 +53,8 @@ class TMountWatch {
   TMountWatch& operator=(const TMountWatch&) = delete;
 
   bool IsSlow(const std::string& path);
+  // The type of the mount that holds path, as TMountTable::TypeOf.
+  std::string TypeOf(const std::string& path);
 
  private:
   void Refresh();  // the mutex is held

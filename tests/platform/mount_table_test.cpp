@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -94,6 +97,32 @@ TEST(MountWatch, AgreesWithTheTableAndTakesTheTestFolders) {
   EXPECT_TRUE(watch.IsSlow(slow + "/a.mp3"));
   EXPECT_TRUE(watch.IsSlow(slow + "/deeper/../a.mp3"));
   EXPECT_EQ(TMountWatch().IsSlow(slow + "/a.mp3"), table.IsSlow(slow + "/a.mp3"));
+}
+
+// A mount made after the first look is seen at the next: in a child with a
+// mount namespace of its own, so that nothing outside sees the mount.
+TEST(MountWatch, SeesAMountMadeAfterItsFirstLook) {
+  test::TempDir dir;
+  const std::string point = dir.Path() + "/point";
+  ASSERT_EQ(mkdir(point.c_str(), 0700), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Exit codes: 0 passed, 1 failed, 2 not permitted here.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(2);
+    TMountWatch watch;
+    const std::string before = watch.TypeOf(point + "/a.mp3");
+    if (before == "tmpfs" || mount("none", point.c_str(), "tmpfs", 0, nullptr) != 0) _exit(2);
+    const std::string after = watch.TypeOf(point + "/a.mp3");
+    umount(point.c_str());
+    const std::string again = watch.TypeOf(point + "/a.mp3");
+    _exit(after == "tmpfs" && again == before ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount namespace of its own permitted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the watch kept a stale table";
 }
 
 }  // namespace
