@@ -184,6 +184,20 @@ TEST(SlowFile, SlowFilesJoinGaplesslyWithTheNextOpenedAhead) {
   EXPECT_EQ(rig.events, (std::vector<std::string>{"sync", "next " + AudioFixture("sweep_b_9001.wav"), "sync", "end"}));
 }
 
+// A seek asked for while the file opens (a resumed track) is where it starts.
+TEST(SlowFile, ASeekWhileItOpensIsWhereItStarts) {
+  const TFrames a = DecodeFile(AudioFixture("sweep_a_12007.wav"));
+  EngineRig rig;
+  rig.engine.SetOpensSlowly(AllSlow);
+  ASSERT_TRUE(rig.engine.Open(AudioFixture("sweep_a_12007.wav"), 0, true));
+  rig.engine.SetPosition(100);  // 4410 frames
+  EXPECT_EQ(rig.engine.GetPosition(), 100);
+  ASSERT_TRUE(rig.FinishOpening());
+  EXPECT_EQ(rig.engine.GetPosition(), 100);
+  const TFrames out = rig.Play(4000, 1000);
+  EXPECT_EQ(CountDiffering(out, kRamp, a, 4410 + kRamp, 4000 - kRamp), 0u);
+}
+
 // The parts of an album image keep their ranges on the worker, both opened
 // and opened ahead.
 TEST(SlowFile, PartsOfASlowImageJoinSampleExact) {
