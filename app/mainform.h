@@ -64,6 +64,7 @@ class TClickableLabel;
 class THandOverServer;
 class TMprisService;
 class TCoverLoader;
+class TTrackInfoReader;
 class Tvrl_playlist_rows;
 class Tvrl_tabset_autosave;
 class TPlaylistSearchField;
@@ -303,6 +304,9 @@ class Tmainform : public QMainWindow, private TPlaylistHost {
   void ApplyResume(int firstTab, const TResumePoint& point);
   // Replaces old by fresh in every row, kept edit and closed tab, and in the player.
   void RenewTrack(const TrackRef& old, const TrackRef& fresh);
+  // The track information's parts: the record with what its file gave, the labels.
+  TrackRef TakeFileFields(const TrackRef& track, const TrackRef& read);
+  void ShowTrackFields(const TrackRef& track);
 
   // Owned objects, in the order FormCreate creates them; the player holds the
   // engine and the playlist-file manager.
@@ -315,6 +319,7 @@ class Tmainform : public QMainWindow, private TPlaylistHost {
 
   TStartup startup_;
   TCoverLoader* coverLoader_ = nullptr;  // decodes covers off the window thread; a child
+  TTrackInfoReader* infoReader_ = nullptr;  // reads files on slow mounts off the window thread; a child
   Tsettings settings_;
   std::string programFolder_;
   std::string configFolder_;

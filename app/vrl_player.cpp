@@ -98,6 +98,10 @@ void TPlayer::SetState(int32_t state) {
 
 // --- Transport --------------------------------------------------------------------
 
+// An address or a file on a slow mount opens on the engine's worker: true
+// then only means the attempt has begun. It counts as playing meanwhile, and
+// a failure comes later through OnOpenFailed, which passes the track over as
+// one that failed here.
 bool TPlayer::OpenTrack(const TrackRef& track) {
   const bool opened = engine_->Open(track->FileName(), 0, true, PlayRangeOf(*track), GainFor(*track));
   if (!opened) emit TrackUnplayable(track);
@@ -113,6 +117,7 @@ void TPlayer::Play() {
     return;
   }
   if (playState_ == psStopped) {
+    openFailures_ = 0;  // a start asked for tries every row again
     if (OpenTrack(playingTrack_)) {
       SetState(psPlaying);
       UpdatePlayingMark();
@@ -269,8 +274,12 @@ void TPlayer::TabClosing(const std::string& name) {
   engine_->SetNextFile({});
 }
 
+bool TPlayer::OpensSlowly(const std::string& name) const {
+  return !IsStreamAddress(name) && engine_->OpensOnWorker(name);
+}
+
 void TPlayer::ShowTrack(const TrackRef& track) {
-  if (!track || !FileExists(track->FileName())) return;
+  if (!track || !(OpensSlowly(track->FileName()) || FileExists(track->FileName()))) return;
   emit TrackShown(track);
   RefreshNextFile();
 }

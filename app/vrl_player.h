@@ -75,6 +75,10 @@ class TPlayer : public QObject, private TNoticeTarget {
   ~TPlayer() override;
 
   Tbassfader& Engine() { return *engine_; }
+  // Whether name is a file that opens slowly (on a network or user-space
+  // mount): the window then reads it off its own thread, and nobody looks at
+  // it on that thread, not even for its existence.
+  bool OpensSlowly(const std::string& name) const;
   const Tvrl_playlist_manager& PlaylistManager() const { return *playlistManager_; }
   Tvrl_playlist_manager& PlaylistManager() { return *playlistManager_; }
 
@@ -185,7 +189,7 @@ class TPlayer : public QObject, private TNoticeTarget {
 
   TPlaylistHost& host_;
   std::unique_ptr<Tbassfader> engine_;
-  int openFailures_ = 0;  // addresses that failed to open, one after another
+  int openFailures_ = 0;  // addresses and slow files that failed to open, one after another
   std::unique_ptr<Tvrl_playlist_manager> playlistManager_;
   int32_t playState_ = psStopped;
   int32_t announcedState_ = psStopped;  // what StateChanged last said

@@ -4,12 +4,15 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "audio/vrl_addon_table.h"
 #include "platform/files/vrl_files.h"
+#include "platform/files/vrl_mount_table.h"
 #include "platform/text/vrl_text.h"
 
 namespace vrl {
@@ -18,6 +21,9 @@ namespace {
 
 constexpr uint32_t kOutputRate = 44100;
 constexpr int64_t kBytesPerFrame = 8;  // the library's stereo float frames
+// How long the engine's end waits for workers still opening before it leaves
+// them to finish alone.
+constexpr auto kWorkerGrace = std::chrono::milliseconds(500);
 
 // Seconds (single precision, as the engine computes them) to whole ms; 0 for
 // an error or anything not above 0, and never past the 32-bit range.
@@ -41,24 +47,33 @@ uint64_t NewAttemptId() {
 
 }  // namespace
 
-// One address being opened on its own worker thread. The worker writes result
-// and done, and posts its notice, under the mutex; a cancel sets the guard's
-// flag under it, so no notice leaves after the cancel.
+// One address or slow file being opened. Two threads serve it: the opener,
+// detached, which may hang in the system for as long as a mount likes and
+// keeps the attempt and the library alive meanwhile; and the waiter, which
+// the engine joins, and which ends by the deadline or the cancel at the
+// latest. The waiter posts the notice under the mutex, and a cancel sets the
+// guard's flag under it, so no notice leaves after the cancel.
 struct Tbassfader::TOpenAttempt {
   uint64_t id = 0;
   std::string name;
-  int32_t slot = 0;
+  TPlayRange range;
+  int32_t slot = 0;  // 1 or 2; 0 for the prepared next track
   int32_t slideMs = 0;
   float gain = 1.0f;
+  int32_t startMs = 0;  // a seek asked for meanwhile (window thread only)
   TOpenGuard guard;
   std::mutex mutex;
-  bool done = false;
-  uint32_t result = 0;  // the stream opened before any cancel; the engine adopts or frees it
-  std::thread worker;
+  std::condition_variable changed;
+  bool opened = false;     // the opener has returned
+  bool abandoned = false;  // given up before that: the opener frees what it opens
+  bool settled = false;    // the waiter is done
+  uint32_t result = 0;     // the stream opened in time; whoever takes it frees or adopts it
+  std::thread waiter;
 };
 
 Tbassfader::Tbassfader(TNoticeTarget& window, int device)
-    : window_(window), Id_(NewEngineId()), library_(std::make_unique<TAudioLibrary>()) {
+    : window_(window), Id_(NewEngineId()), library_(std::make_shared<TAudioLibrary>()) {
+  opensSlowly_ = [mounts = std::make_shared<TMountWatch>()](const std::string& name) { return mounts->IsSlow(name); };
   DeviceOpen_ = library_->Init(device, kOutputRate) && library_->Start();
   if (!DeviceOpen_) {
     const std::string why = library_->InitError();
@@ -66,13 +81,14 @@ Tbassfader::Tbassfader(TNoticeTarget& window, int device)
   }
 }
 
-// Openings end first (they use the library and the notice target); then the
-// library: it stops the device and the sync dispatcher, so no sync procedure
-// can run into a half-destroyed engine.
+// Openings end first (their waiters use the notice target); then the library
+// closes: it stops the device and the sync dispatcher, so no sync procedure
+// can run into a half-destroyed engine, even while a stuck opener keeps it.
 Tbassfader::~Tbassfader() {
-  CancelAttempt();
+  CancelAttempt(attempt_);
+  CancelAttempt(nextAttempt_);
   ReapAttempts(true);
-  library_.reset();
+  library_->Close();
 }
 
 bool Tbassfader::SetPluginFolder(const std::string& path) {
@@ -85,7 +101,12 @@ bool Tbassfader::SetPluginFolder(const std::string& path) {
 
 bool Tbassfader::IsAddress(const std::string& name) { return IsStreamAddress(name); }
 
-bool Tbassfader::PassesExistenceTest(const std::string& name) const { return IsAddress(name) || FileExists(name); }
+bool Tbassfader::OpensOnWorker(const std::string& name) const {
+  return IsAddress(name) || (opensSlowly_ && opensSlowly_(name));
+}
+
+// A file that opens slowly could hold the caller up in the look itself.
+bool Tbassfader::PassesExistenceTest(const std::string& name) const { return OpensOnWorker(name) || FileExists(name); }
 
 uint32_t Tbassfader::ActiveStream() const {
   return ActiveChannel_ == 1 ? ChannelA_ : ActiveChannel_ == 2 ? ChannelB_ : 0;
@@ -104,7 +125,7 @@ bool Tbassfader::Open(const std::string& name, int32_t fadeMs, bool fade, const 
 
 void Tbassfader::OpenOnSlot(const std::string& name, const TPlayRange& range, float gain, int32_t fadeMs,
                             bool fade) {
-  CancelAttempt();
+  CancelAttempt(attempt_);
   CurrentFile_ = name;
   const int32_t target = EngineState_ == kStopped ? 1 : (ActiveChannel_ == 1 ? 2 : 1);
   const int32_t other = target == 1 ? 2 : 1;
@@ -114,10 +135,10 @@ void Tbassfader::OpenOnSlot(const std::string& name, const TPlayRange& range, fl
   if (slot != 0) library_->StreamFree(slot);
   slot = 0;
   LoadAddOnFor(name);
-  if (IsAddress(name)) {
+  if (OpensOnWorker(name)) {
     // The outgoing track makes way now, as for a stream that opens at once.
     if (EngineState_ == kPlaying && fade) FadeOutChannel(Slot(other), fadeMs);
-    BeginAttempt(name, target, fade ? fadeMs : 0, gain);
+    attempt_ = BeginAttempt(name, range, target, fade ? fadeMs : 0, gain);
   } else {
     slot = CreateStream(name, range, gain);
     if (EngineState_ == kPlaying && fade) FadeOutChannel(Slot(other), fadeMs);
@@ -163,7 +184,7 @@ void Tbassfader::FadeOutChannel(uint32_t stream, int32_t ms) {
 
 void Tbassfader::Stop(int32_t fadeMs) {
   CancelChain(false);
-  CancelAttempt();
+  CancelAttempt(attempt_);
   if (ActiveChannel_ != 0) FadeOutChannel(ActiveStream(), fadeMs);
   EngineState_ = kStopped;
 }
@@ -186,6 +207,7 @@ int32_t Tbassfader::GetLength() {
 
 int32_t Tbassfader::GetPosition() {
   if (ActiveChannel_ == 0) return 0;
+  if (attempt_) return attempt_->startMs;
   const uint32_t h = ActiveStream();
   return ToMilliseconds(static_cast<float>(library_->ChannelBytes2Seconds(h, library_->ChannelGetPosition(h))));
 }
@@ -193,6 +215,10 @@ int32_t Tbassfader::GetPosition() {
 void Tbassfader::SetPosition(int32_t ms) {
   const float seconds = static_cast<float>(ms) / 1000.0f;
   if (ActiveChannel_ == 0) return;
+  if (attempt_) {
+    attempt_->startMs = std::max(ms, 0);
+    return;
+  }
   const uint32_t h = ActiveStream();
   library_->ChannelSetPosition(h, library_->ChannelSeconds2Bytes(h, seconds));
 }
@@ -349,10 +375,17 @@ void Tbassfader::PrepareChain() {
   if (prepared_.file.empty()) {
     // Addresses are opened when the transition comes: a connection held open
     // for the length of a track would time out.
-    if (!FileExists(NextFile_)) return;
+    const bool slow = OpensOnWorker(NextFile_);
+    if (!slow && !FileExists(NextFile_)) return;
     LoadAddOnFor(NextFile_);
     prepared_.file = NextFile_;
     prepared_.range = NextRange_;
+    prepared_.gain = NextGain_;
+    if (slow) {
+      // FinishPrepare goes on from here when the worker has opened it.
+      nextAttempt_ = BeginAttempt(NextFile_, NextRange_, 0, 0, NextGain_);
+      return;
+    }
     prepared_.stream = CreateStream(NextFile_, NextRange_, NextGain_);
     if (prepared_.stream == 0) return;  // tried once; the transition will open it the plain way
   } else if (prepared_.gain != NextGain_) {
@@ -389,95 +422,151 @@ void Tbassfader::AttachChain() {
 void Tbassfader::CancelChain(bool keepUnstarted) {
   if (prepared_.chainedOn != 0) library_->RemoveSyncChain(prepared_.chainedOn, prepared_.chainSync);
   prepared_.chainedOn = prepared_.chainSync = 0;
+  if (keepUnstarted && nextAttempt_) return;
   if (prepared_.stream != 0 && keepUnstarted && !library_->ChannelHasStarted(prepared_.stream)) return;
+  CancelAttempt(nextAttempt_);
   if (prepared_.stream != 0) library_->StreamFree(prepared_.stream);
   prepared_ = {};
 }
 
-// ---- addresses, opened on a worker ----
+// ---- addresses and slow files, opened on a worker ----
 
-void Tbassfader::BeginAttempt(const std::string& name, int32_t slot, int32_t slideMs, float gain) {
-  auto attempt = std::make_unique<TOpenAttempt>();
+std::shared_ptr<Tbassfader::TOpenAttempt> Tbassfader::BeginAttempt(const std::string& name, const TPlayRange& range,
+                                                                   int32_t slot, int32_t slideMs, float gain) {
+  auto attempt = std::make_shared<TOpenAttempt>();
   attempt->id = NewAttemptId();
   attempt->name = name;
+  attempt->range = range;
   attempt->slot = slot;
   attempt->slideMs = slideMs;
   attempt->gain = gain;
   attempt->guard.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(OpenDeadlineMs_, 0));
-  attempt->worker =
-      std::thread(&Tbassfader::OpenOnWorker, std::ref(*attempt), std::ref(*library_), std::ref(window_), Id_);
-  attempt_ = std::move(attempt);
+  std::thread(&Tbassfader::OpenOnWorker, attempt, library_).detach();
+  attempt->waiter = std::thread(&Tbassfader::AwaitOpening, std::ref(*attempt), std::ref(window_), Id_);
+  return attempt;
 }
 
-// Runs on the attempt's worker: touches no engine field. A stream opened for
-// an attempt cancelled meanwhile is freed here, so that it does not hold its
-// connection until the engine next looks.
-void Tbassfader::OpenOnWorker(TOpenAttempt& attempt, TAudioLibrary& library, TNoticeTarget& window, uint64_t engine) {
-  const uint32_t stream = library.StreamCreateUrl(attempt.name, &attempt.guard);
-  bool cancelled;
+// Runs on the opener: touches no engine field. A stream opened for an attempt
+// given up meanwhile is freed here, so that it does not hold its connection
+// or file until the engine next looks.
+void Tbassfader::OpenOnWorker(const std::shared_ptr<TOpenAttempt>& attempt,
+                              const std::shared_ptr<TAudioLibrary>& library) {
+  TOpenAttempt& a = *attempt;
+  const uint32_t stream = IsAddress(a.name)  ? library->StreamCreateUrl(a.name, &a.guard)
+                          : a.range.Whole() ? library->StreamCreateFile(a.name, &a.guard)
+                                            : library->StreamCreateFilePart(a.name, a.range.StartFrame(kOutputRate),
+                                                                            a.range.EndFrame(kOutputRate), &a.guard);
+  bool keep;
   {
-    std::lock_guard<std::mutex> lock(attempt.mutex);
-    cancelled = attempt.guard.cancelled;
-    if (!cancelled) {
-      attempt.result = stream;
-      window.PostTransitionNotice(TransitionNotice{engine, 0, attempt.id});
-    }
+    std::lock_guard<std::mutex> lock(a.mutex);
+    a.opened = true;
+    keep = !a.abandoned;
+    if (keep) a.result = stream;
   }
-  if (cancelled && stream != 0) library.StreamFree(stream);
-  std::lock_guard<std::mutex> lock(attempt.mutex);
-  attempt.done = true;
+  a.changed.notify_all();
+  if (!keep && stream != 0) library->StreamFree(stream);
 }
 
-// Does not wait: the worker sees the cancel at its next poll and ends by
-// itself; it is joined later.
-void Tbassfader::CancelAttempt() {
-  if (!attempt_) return;
+// Runs on the waiter: the opener's end, the deadline or the cancel, whichever
+// comes first, and a notice for the first two.
+void Tbassfader::AwaitOpening(TOpenAttempt& a, TNoticeTarget& window, uint64_t engine) {
+  std::unique_lock<std::mutex> lock(a.mutex);
+  a.changed.wait_until(lock, a.guard.deadline, [&] { return a.opened || a.guard.cancelled.load(); });
+  if (!a.opened) a.abandoned = true;
+  if (!a.guard.cancelled) window.PostTransitionNotice(TransitionNotice{engine, 0, a.id});
+  a.settled = true;
+}
+
+// Does not wait: the waiter wakes at once; the opener sees the cancel at its
+// next poll, or frees what it opens when the system lets it go.
+void Tbassfader::CancelAttempt(std::shared_ptr<TOpenAttempt>& attempt) {
+  if (!attempt) return;
   {
-    std::lock_guard<std::mutex> lock(attempt_->mutex);
-    attempt_->guard.cancelled = true;
+    std::lock_guard<std::mutex> lock(attempt->mutex);
+    attempt->guard.cancelled = true;
+    if (!attempt->opened) attempt->abandoned = true;
   }
-  retired_.push_back(std::move(attempt_));
+  attempt->changed.notify_all();
+  retired_.push_back(std::move(attempt));
   ReapAttempts(false);
 }
 
-// Joins the cancelled workers that have ended (with wait, all of them) and
-// frees a stream one opened just before its cancel.
+// Joins the waiters that are done (with wait, all of them: cancelled, they
+// end at once), frees a stream opened just before its cancel, and forgets
+// attempts whose opener has returned. With wait, openers still running get a
+// short grace, then go on alone.
 void Tbassfader::ReapAttempts(bool wait) {
+  const auto graceEnd = std::chrono::steady_clock::now() + kWorkerGrace;
   for (auto it = retired_.begin(); it != retired_.end();) {
     TOpenAttempt& a = **it;
-    bool done;
-    {
-      std::lock_guard<std::mutex> lock(a.mutex);
-      done = a.done;
-    }
-    if (!done && !wait) {
+    std::unique_lock<std::mutex> lock(a.mutex);
+    if (!a.settled && !wait) {
       ++it;
       continue;
     }
-    a.worker.join();
-    if (a.result != 0) library_->StreamFree(a.result);
-    it = retired_.erase(it);
+    lock.unlock();
+    if (a.waiter.joinable()) a.waiter.join();
+    lock.lock();
+    if (wait) a.changed.wait_until(lock, graceEnd, [&] { return a.opened; });
+    const uint32_t stream = std::exchange(a.result, 0);
+    const bool opened = a.opened;
+    lock.unlock();
+    if (stream != 0) library_->StreamFree(stream);
+    if (opened || wait)
+      it = retired_.erase(it);
+    else
+      ++it;
   }
 }
 
 void Tbassfader::FinishAttempt(uint64_t attempt) {
   ReapAttempts(false);
-  if (!attempt_ || attempt_->id != attempt) return;  // cancelled since it posted
-  const std::unique_ptr<TOpenAttempt> a = std::move(attempt_);
-  a->worker.join();  // it has posted; it only returns now
-  if (a->result == 0) {
+  std::shared_ptr<TOpenAttempt>* owner = attempt_ && attempt_->id == attempt           ? &attempt_
+                                         : nextAttempt_ && nextAttempt_->id == attempt ? &nextAttempt_
+                                                                                       : nullptr;
+  if (!owner) return;  // cancelled since it posted
+  const std::shared_ptr<TOpenAttempt> a = std::move(*owner);
+  a->waiter.join();  // it has posted; it only returns now
+  uint32_t stream;
+  {
+    std::lock_guard<std::mutex> lock(a->mutex);
+    stream = std::exchange(a->result, 0);
+    if (!a->opened) retired_.push_back(a);  // the deadline passed: the opener may still hang
+  }
+  if (a->slot == 0) {
+    FinishPrepare(*a, stream);
+    return;
+  }
+  if (stream == 0) {
     if (OnOpenFailed_) OnOpenFailed_(*this, a->name);
     return;
   }
-  Slot(a->slot) = a->result;
-  library_->ChannelSetGain(a->result, a->gain);
+  Slot(a->slot) = stream;
+  library_->ChannelSetGain(stream, a->gain);
+  if (a->startMs > 0)
+    library_->ChannelSetPosition(stream,
+                                 library_->ChannelSeconds2Bytes(stream, static_cast<float>(a->startMs) / 1000.0f));
   if (EngineState_ == kPaused) {
     // Paused while it opened: it starts where a resume finds it.
-    library_->ChannelSetVolume(a->result, Level());
-    if (AutoAdvance_) ArmSync(a->result);
+    library_->ChannelSetVolume(stream, Level());
+    if (AutoAdvance_) ArmSync(stream);
   } else {
-    StartChannel(a->result, a->slideMs);
+    StartChannel(stream, a->slideMs);
   }
+  PrepareChain();
+}
+
+// The next track opened ahead: it is chained as one opened at once is. One
+// that failed stays tried; the transition opens it again the plain way, and a
+// failure then is reported.
+void Tbassfader::FinishPrepare(TOpenAttempt& a, uint32_t stream) {
+  if (stream == 0) return;
+  if (prepared_.file != a.name || !(prepared_.range == a.range) || prepared_.stream != 0) {
+    library_->StreamFree(stream);
+    return;
+  }
+  prepared_.stream = stream;
+  library_->ChannelSetGain(stream, prepared_.gain);
   PrepareChain();
 }
 

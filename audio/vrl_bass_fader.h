@@ -29,9 +29,16 @@
 // its first frames, then starts as any file does. The opening has a deadline
 // for the whole way to the first frames (not per read), and Open, Stop and a
 // transition cancel it. Its end reaches the window thread as a notice through
-// RunTransition; a failed opening raises OnOpenFailed. Local files open at
-// once, as the callers rely on for them (their length, their start in the
-// call, the result of Open).
+// RunTransition; a failed opening raises OnOpenFailed. A file that opens
+// slowly (see OpensSlowly: one on a network or user-space mount) opens the
+// same way, and is never looked at on the window thread, not even for its
+// existence; one that is next is prepared ahead on a worker too, so it still
+// joins gaplessly. Local files open at once, as the callers rely on for them
+// (their length, their start in the call, the result of Open).
+//
+// A worker that the system holds up (a dead mount does not return from
+// open) is given up after a short wait when the engine goes: it keeps what it
+// uses alive and frees it when it returns.
 //
 // Times are milliseconds (signed 32-bit), volumes 0 to 100.
 
@@ -60,8 +67,9 @@ class Tbassfader {
   // fails no operation: every stream then fails to be created. DeviceOpen and
   // DeviceError tell the cause.
   Tbassfader(TNoticeTarget& window, int device);
-  // Frees the streams, the add-on and the library. Notices still queued for
-  // this engine stay harmless: every engine drops them.
+  // Frees the streams, the add-on and the library, and closes the device.
+  // Notices still queued for this engine stay harmless: every engine drops
+  // them. Does not wait long for a worker stuck in an opening.
   ~Tbassfader();
   Tbassfader(const Tbassfader&) = delete;
   Tbassfader& operator=(const Tbassfader&) = delete;
@@ -73,12 +81,13 @@ class Tbassfader {
   // Opens name on a slot and starts it, fading in over fadeMs when fade is
   // set (and fading the playing slot out over the same time). A name whose
   // first four characters are "HTTP" in any case is a stream address and is
-  // not checked for existence; any other name must be an existing file, else
-  // the result is false and nothing changes. Otherwise the engine plays from
-  // now on, and the result tells whether a stream could be created.
-  // With a range, only that part of the file plays (an address has none).
-  // An address is opened on a worker: the result is true at once, the slot
-  // reports stalled meanwhile, and OnOpenFailed follows when it cannot open.
+  // not checked for existence, nor is a file that opens slowly; any other name
+  // must be an existing file, else the result is false and nothing changes.
+  // Otherwise the engine plays from now on, and the result tells whether a
+  // stream could be created. With a range, only that part of the file plays
+  // (an address has none). An address or a file that opens slowly is opened
+  // on a worker: the result is true at once, the slot reports stalled
+  // meanwhile, and OnOpenFailed follows when it cannot open.
   // gain is the stream's loudness factor (linear, 1 for none), applied to
   // its samples before the volume and the mix.
   bool Open(const std::string& name, int32_t fadeMs, bool fade, const TPlayRange& range = {}, float gain = 1.0f);
@@ -87,7 +96,10 @@ class Tbassfader {
   // Pauses when playing, resumes when paused; only the active slot.
   void TogglePause();
   int32_t GetLength();    // ms of the active slot's stream; 0 without one
-  int32_t GetPosition();  // ms; 0 without a stream or before it started
+  // ms; 0 without a stream or before it started. While the active slot
+  // opens on a worker, the position it is to start from: SetPosition then
+  // sets that (a resumed track on a slow mount starts where it was).
+  int32_t GetPosition();
   void SetPosition(int32_t ms);
   // 0 stopped, 1 playing, 2 paused, 3 stalled: the library's state of the
   // active slot; stalled (or paused) while its address is being opened.
@@ -109,11 +121,22 @@ class Tbassfader {
   // a transition) could not be opened: the track is unplayable.
   void SetOnOpenFailed(TNextStartedEvent handler) { OnOpenFailed_ = std::move(handler); }
 
-  // How long an address may take from Open to its first decoded frames
-  // before it counts as unplayable; 10 s unless set. Later openings use it.
+  // How long an address (or a file that opens slowly) may take from Open to
+  // its first decoded frames before it counts as unplayable; 10 s unless set.
+  // Later openings use it.
   void SetOpenDeadline(int32_t ms) { OpenDeadlineMs_ = ms; }
-  // Whether the active slot's address is still being opened.
+  // Whether the active slot's address or file is still being opened.
   bool Opening() const { return attempt_ != nullptr; }
+  // Whether NextFile, a file that opens slowly, is still being opened ahead.
+  bool Preparing() const { return nextAttempt_ != nullptr; }
+  // Whether name is opened on a worker: an address, or a file that the
+  // classifier says opens slowly. The classifier, called on the window thread
+  // and never touching the file, is by default the process's mount table
+  // (network and user-space file systems); tests give their own. Later
+  // openings use it.
+  using TSlowTest = std::function<bool(const std::string& name)>;
+  void SetOpensSlowly(TSlowTest test) { opensSlowly_ = std::move(test); }
+  bool OpensOnWorker(const std::string& name) const;
 
   // The transition step for one notice (or the end of an opening: see above;
   // one that was cancelled is dropped): drops it when it is another engine's
@@ -192,16 +215,20 @@ class Tbassfader {
   void CancelChain(bool keepUnstarted);
   void Adopt(const std::string& name);
 
-  // Opening an address on a worker.
-  void BeginAttempt(const std::string& name, int32_t slot, int32_t slideMs, float gain);
-  void CancelAttempt();
+  // Opening an address or a slow file on a worker (slot 0: the prepared next track).
+  std::shared_ptr<TOpenAttempt> BeginAttempt(const std::string& name, const TPlayRange& range, int32_t slot,
+                                             int32_t slideMs, float gain);
+  void CancelAttempt(std::shared_ptr<TOpenAttempt>& attempt);
   void FinishAttempt(uint64_t attempt);
+  void FinishPrepare(TOpenAttempt& attempt, uint32_t stream);
   void ReapAttempts(bool wait);
-  static void OpenOnWorker(TOpenAttempt& attempt, TAudioLibrary& library, TNoticeTarget& window, uint64_t engine);
+  static void OpenOnWorker(const std::shared_ptr<TOpenAttempt>& attempt, const std::shared_ptr<TAudioLibrary>& library);
+  static void AwaitOpening(TOpenAttempt& attempt, TNoticeTarget& window, uint64_t engine);
 
   TNoticeTarget& window_;
   const uint64_t Id_;
-  std::unique_ptr<TAudioLibrary> library_;
+  // Shared with the workers that open streams, which may outlive the engine.
+  std::shared_ptr<TAudioLibrary> library_;
   bool DeviceOpen_ = false;
   std::string DeviceError_;
 
@@ -226,10 +253,12 @@ class Tbassfader {
   TNotifyEvent OnQueueEnd_;
   TNextStartedEvent OnOpenFailed_;
   int32_t OpenDeadlineMs_ = 10000;
+  TSlowTest opensSlowly_;
 
   TPrepared prepared_;
-  std::unique_ptr<TOpenAttempt> attempt_;               // the active slot's opening
-  std::vector<std::unique_ptr<TOpenAttempt>> retired_;  // cancelled ones whose worker may still run
+  std::shared_ptr<TOpenAttempt> attempt_;               // the active slot's opening
+  std::shared_ptr<TOpenAttempt> nextAttempt_;           // the prepared next track's opening
+  std::vector<std::shared_ptr<TOpenAttempt>> retired_;  // cancelled or ended ones whose workers may still run
 };
 
 }  // namespace vrl

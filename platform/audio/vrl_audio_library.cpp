@@ -51,8 +51,17 @@ TAudioLibrary::TAudioLibrary()
   av_log_set_level(AV_LOG_QUIET);
 }
 
-TAudioLibrary::~TAudioLibrary() {
-  output_.reset();  // no more mixing
+TAudioLibrary::~TAudioLibrary() { Close(); }
+
+void TAudioLibrary::Close() {
+  std::unique_ptr<TOutputDevice> output;
+  {
+    std::lock_guard<std::mutex> op(opMutex_);
+    std::lock_guard<std::mutex> lock(mixMutex_);
+    initialised_ = false;
+    output = std::move(output_);
+  }
+  output.reset();  // no more mixing; outside the mix lock, which the callback takes
   {
     std::lock_guard<std::mutex> lock(dispatchMutex_);
     dispatchQuit_ = true;
@@ -131,14 +140,17 @@ bool TAudioLibrary::PluginFree(TAddOnHandle addOn) {
 
 // ---- streams ----
 
-TStreamHandle TAudioLibrary::StreamCreateFile(const std::string& path) { return CreateStream(path, false); }
+TStreamHandle TAudioLibrary::StreamCreateFile(const std::string& path, const TOpenGuard* guard) {
+  return CreateStream(path, false, 0, -1, guard);
+}
 
 TStreamHandle TAudioLibrary::StreamCreateUrl(const std::string& url, const TOpenGuard* guard) {
   return CreateStream(url, true, 0, -1, guard);
 }
 
-TStreamHandle TAudioLibrary::StreamCreateFilePart(const std::string& path, int64_t first, int64_t end) {
-  return CreateStream(path, false, first, end);
+TStreamHandle TAudioLibrary::StreamCreateFilePart(const std::string& path, int64_t first, int64_t end,
+                                                  const TOpenGuard* guard) {
+  return CreateStream(path, false, first, end, guard);
 }
 
 // Opening (which may wait on the network) holds no lock: neither the mixer nor
@@ -159,6 +171,7 @@ TStreamHandle TAudioLibrary::CreateStream(const std::string& name, bool isUrl, i
       TAudioStream::Open(decoders, name, isUrl, rate, TAudioStream::kDefaultCapacityFrames, first, end, guard);
   if (!stream) return 0;
   std::lock_guard<std::mutex> op(opMutex_);
+  if (!initialised_) return 0;  // closed meanwhile: the stream goes, after the lock
   return AddStream(std::move(stream));
 }
 

@@ -91,7 +91,13 @@ struct TChainStart {
 class TAudioLibrary {
  public:
   TAudioLibrary();
-  ~TAudioLibrary();  // stops the device, frees every stream and add-on
+  ~TAudioLibrary();  // closes (see Close), frees every add-on
+  // Stops the device and the sync dispatcher and frees every stream: no sync
+  // procedure runs after it returns, and streams can no longer be created
+  // (an opening still running then gives up its stream). For an owner that
+  // goes while another thread may still hold the library, stuck in an
+  // opening. Closing twice does nothing more.
+  void Close();
   TAudioLibrary(const TAudioLibrary&) = delete;
   TAudioLibrary& operator=(const TAudioLibrary&) = delete;
 
@@ -113,14 +119,16 @@ class TAudioLibrary {
   // A stream from a file or a network address, stopped at frame 0; 0 when no
   // decoder accepts it. Network addresses: their scheme in any case
   // ("HTTP://" works); reads time out after a few seconds; they cannot seek.
-  // A guard (see TOpenGuard) can end the opening of an address early.
-  TStreamHandle StreamCreateFile(const std::string& path);
+  // A guard (see TOpenGuard) can end the opening early (for a file, not
+  // while the system holds it up in the open call itself).
+  TStreamHandle StreamCreateFile(const std::string& path, const TOpenGuard* guard = nullptr);
   TStreamHandle StreamCreateUrl(const std::string& url, const TOpenGuard* guard = nullptr);
   // A stream of a part of a file: its frames (at the rate given to Init) from
   // first up to, not including, end (-1: the file's end). Its position 0 is
   // the file's frame first, its length the part's; it seeks within the part
   // and ends at end. 0 when the file cannot be decoded or seeked to first.
-  TStreamHandle StreamCreateFilePart(const std::string& path, int64_t first, int64_t end);
+  TStreamHandle StreamCreateFilePart(const std::string& path, int64_t first, int64_t end,
+                                     const TOpenGuard* guard = nullptr);
   // Frees the stream with its syncs and any chain that would start it.
   bool StreamFree(TStreamHandle stream);
 

@@ -36,11 +36,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/dlg_settings.h"
 #include "app/mainform.h"
+#include "app/track_loader.h"
 #include "app/window_placement.h"
 #include "audio/vrl_bass_fader.h"
+#include "metadata/vrl_multicomposer.h"
 #include "platform/audio/vrl_audio_library.h"
 #include "platform/files/vrl_files.h"
 #include "playlist/dlg_addfiles.h"
@@ -864,6 +867,42 @@ TEST_F(MainformTest, AListOfOnlyUnplayableFilesStopsInRepeatMode) {
   EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 0);
 }
 
+// Files on a slow mount open on the engine's worker, as addresses do: Play
+// answers before the outcome is known, a file that cannot be opened is
+// passed over when its opening has failed, a list of only such files still
+// ends in Repeat mode, and the next start by the user tries every row again.
+TEST_F(MainformTest, UnplayableFilesOnASlowMountArePassedOverWhenTheirOpeningFails) {
+  fs::create_directories(dir.File("nfs"));
+  const std::string damaged = dir.Write("nfs/bad.ogg", std::string(4096, '\x5a'));
+  setenv("VORLAMP_TEST_SLOW_FOLDERS", dir.File("nfs").c_str(), 1);
+  Tmainform& w = Start();
+  unsetenv("VORLAMP_TEST_SLOW_FOLDERS");
+  const auto soon = [](const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  };
+  w.SetPlayMode(pmRepeat);
+  w.AddPaths({dir.File("nfs/gone.ogg"), damaged}, "");
+  WaitIdle();
+  w.PlaySelectedTab();
+  EXPECT_EQ(w.Player().PlayState(), psPlaying);
+  EXPECT_TRUE(w.Engine().Opening());
+  EXPECT_TRUE(soon([&] { return w.Player().PlayState() == psStopped; }));
+  EXPECT_EQ(w.Engine().GetStatus(), 0);
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 0);
+
+  const std::string good = Copy(kLongA, "nfs/good.ogg");
+  w.AddPaths({good}, "tab1");
+  WaitIdle();
+  w.PlaySelectedTab();
+  EXPECT_TRUE(soon([&] { return w.Engine().GetStatus() == 1; }));
+  EXPECT_EQ(w.Engine().CurrentFile(), good);
+  EXPECT_EQ(w.Player().PlayState(), psPlaying);
+  EXPECT_EQ(Frame("tab1")->GetCurrentIndex(), 2);
+}
+
 TEST(SecondsToClock, HoursTakeTheDigitsTheyNeed) {
   const std::pair<int32_t, const char*> cases[] = {
       {0, "00:00:00"}, {59, "00:00:59"}, {3725, "01:02:05"}, {360000, "100:00:00"}, {-5, "00:00:00"}};
@@ -987,6 +1026,61 @@ TEST_F(MainformTest, ShownTracksFillThePanelAndTheirCoversShow) {
   // A picture that cannot be decoded hides it.
   w.ShowCover(std::string("\x89PNG\r\n\x1a\n not a png"));
   EXPECT_TRUE(coverShownSoon(false));
+}
+
+// A file on a network mount (the test hook marks the folder as one) is read
+// off the window thread: the panel shows what the record knows at once and
+// the file's tags and cover when they come; a result that comes after
+// another track was shown is dropped.
+TEST_F(MainformTest, ATrackOnASlowMountFillsThePanelOffTheWindowThread) {
+  fs::create_directories(dir.File("nfs"));
+  const std::string slow = Copy(kData + "/tags/tone_id3v23_cover_id3v1.mp3", "nfs/cover.mp3");
+  const std::string local = Copy(kData + "/audio/sweep_a_12007.wav", "plain.wav");
+  Tvrl_multicomposer composer;
+  ReadEveryTagKind(composer);
+  ASSERT_TRUE(composer.LoadFile(slow));
+  const QString title = QString::fromStdString(composer.Compose()->Title());
+  ASSERT_FALSE(title.isEmpty());
+  setenv("VORLAMP_TEST_SLOW_FOLDERS", dir.File("nfs").c_str(), 1);
+  Tmainform& w = Start();
+  unsetenv("VORLAMP_TEST_SLOW_FOLDERS");
+  ASSERT_TRUE(w.Player().OpensSlowly(slow));
+  ASSERT_FALSE(w.Player().OpensSlowly(local));
+  const auto settle = [] {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  const auto titleSoon = [&w](const QString& expected) {
+    QElapsedTimer clock;
+    clock.start();
+    while (w.InfoLabel("LabelTitle")->text() != expected && clock.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return w.InfoLabel("LabelTitle")->text() == expected;
+  };
+  const auto bare = [](const std::string& path) {
+    TrackRef t = NewTrack();
+    t->SetFileName(path);
+    t->SetTitle("from the row");
+    return t;
+  };
+
+  const TrackRef shown = bare(slow);
+  EXPECT_EQ(w.ShowTrackInfo(shown), shown);
+  EXPECT_EQ(w.InfoLabel("LabelTitle")->text(), "from the row");
+  EXPECT_EQ(w.InfoLabel("LabelFrequency")->text(), "---");
+  EXPECT_FALSE(w.CoverShown());
+  EXPECT_TRUE(titleSoon(title));
+  EXPECT_EQ(w.InfoLabel("LabelFrequency")->text(), "8000 Hz");
+  for (int i = 0; i < 500 && !w.CoverShown(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(w.CoverShown());
+
+  // A local track shown meanwhile wins over the slow one's late result.
+  w.ShowTrackInfo(bare(slow));
+  w.ShowTrackInfo(bare(local));
+  EXPECT_EQ(w.InfoLabel("LabelFrequency")->text(), "44100 Hz");
+  settle();
+  EXPECT_EQ(w.InfoLabel("LabelFrequency")->text(), "44100 Hz");
 }
 
 // Each format's embedded picture, then the folder's, then none: the panel

@@ -34,6 +34,15 @@ bool EngineRig::FinishOpening(std::chrono::milliseconds timeout) {
   return !engine.Opening();
 }
 
+bool EngineRig::FinishPreparing(std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (engine.Preparing() && std::chrono::steady_clock::now() < until) {
+    window.WaitForNotice(std::chrono::milliseconds(50));
+    Pump();
+  }
+  return !engine.Preparing();
+}
+
 TFrames EngineRig::Play(size_t frames, size_t chunk, bool pump) {
   TFrames out(frames * 2);
   for (size_t done = 0; done < frames; done += chunk) {

@@ -29,6 +29,8 @@ class EngineRig {
   // Pumps notices as the window thread does until the address being opened
   // has opened or failed; false when it is still opening after timeout.
   bool FinishOpening(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
+  // The same for the next file being opened ahead.
+  bool FinishPreparing(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
 
   TNoticeQueue window;
   Tbassfader engine;

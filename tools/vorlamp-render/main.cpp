@@ -240,6 +240,10 @@ int main(int argc, char** argv) {
   });
   engine.SetTransition(overlap, true, fade);
   engine.SetPluginFolder(ProgramFolder(argv[0]) + "/decoder");
+  // No window to keep answering: files on any mount open in the call, so
+  // that every join is prepared in time and the output never depends on a
+  // worker's timing.
+  engine.SetOpensSlowly({});
 
   vrl::TWavWriter wav(out, engine.Library().Rate());
   if (!wav.Open()) {
