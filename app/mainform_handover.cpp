@@ -29,8 +29,12 @@ void Tmainform::StartHandOverListener() {
 void Tmainform::ApplicationEvents1Message(const std::string& text) {
   if (text.empty() || text == lastHandOver_) return;
   lastHandOver_ = text;
-  // Folders come along too: they are searched as dropped ones are.
-  player_->Open(SplitHandOver(text, [](const std::string& path) { return FileExists(path) || DirectoryExists(path); }),
+  // Folders come along too: they are searched as dropped ones are. Paths on
+  // slow mounts are taken unseen, as the player opens them off this thread.
+  player_->Open(SplitHandOver(text,
+                              [this](const std::string& path) {
+                                return player_->OpensSlowly(path) || FileExists(path) || DirectoryExists(path);
+                              }),
                 TOpenHow::HandOver);
 
   if (hiddenInTray_) RestoreFromTray();

@@ -220,7 +220,11 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
       name = QFile::encodeName(uri).toStdString();
     }
     if (name.empty()) return;  // a scheme the player cannot open
-    if (!IsStreamAddress(uri) && !QFile::exists(QFile::decodeName(QByteArray::fromStdString(name)))) return;
+    // A file on a slow mount is not looked at on this thread; the player
+    // opens it off the thread and passes it over when it cannot.
+    if (!IsStreamAddress(uri) && !player_.OpensSlowly(name) &&
+        !QFile::exists(QFile::decodeName(QByteArray::fromStdString(name))))
+      return;
     player_.Open({name}, TOpenHow::HandOver);
   }
 

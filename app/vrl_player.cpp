@@ -462,8 +462,10 @@ void TPlayer::OpenHandedOver(const std::vector<std::string>& paths) {
   Tvrl_playlist_rows* rows = host_.RowsOf(tab);
   if (!rows) return;
   std::vector<std::string> files, folders;
+  // A path on a slow mount is not looked at here (a dead mount never answers):
+  // the drop's planner, off the window thread, tells its files from folders.
   for (const std::string& path : paths)
-    (!IsStreamAddress(path) && DirectoryExists(path) ? folders : files).push_back(path);
+    (!IsStreamAddress(path) && (OpensSlowly(path) || DirectoryExists(path)) ? folders : files).push_back(path);
   const int32_t before = rows->RowCount();
   const bool several = paths.size() > 1 || !folders.empty();
   auto appended = [this, tab, before, several] {
