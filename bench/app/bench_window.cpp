@@ -9,7 +9,8 @@
 //    the longest stall while scrolling, filtering and adding 10,000 files,
 //    and the save: the window thread's share and the write off it;
 //  - time to add 10,000 files of the generated mixed folder (warm cache) to a
-//    tab, and the longest stall of the event loop meanwhile.
+//    tab, to drop them in folders and to have them handed over by a second
+//    start, and the longest stall of the event loop meanwhile.
 //
 // A stall is the widest gap between two ticks of a 1 ms timer. It is
 // measured until the rows an action changed are painted and the timer has
@@ -81,6 +82,14 @@ long RssKb() {
     }
   }
   return 0;
+}
+
+// CPU time of this process (every thread) or of the calling thread, in ms:
+// on a busy machine the wall-clock figures grow with the load, these less.
+double CpuMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
 double MsSince(std::chrono::steady_clock::time_point start) {
@@ -156,13 +165,16 @@ int RunStartup(int argc, char** argv) {
   window.show();
   window.grab();
   const double shown = MsSinceProcessStart();
+  const double shownCpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+  const double shownThreadCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
   const long shownRss = RssKb();
   QCoreApplication::processEvents();
   if (!WaitForRows(window, rows)) return 1;
   const double filled = MsSinceProcessStart();
   const long filledRss = RssKb();
   if (!saveTo.empty()) window.SaveTabset(saveTo);
-  std::printf("%.1f %ld %d %.1f %ld\n", shown, shownRss, window.Tabs()->count(), filled, filledRss);
+  std::printf("%.1f %ld %d %.1f %ld %.1f %.1f\n", shown, shownRss, window.Tabs()->count(), filled, filledRss, shownCpu,
+              shownThreadCpu);
   return 0;
 }
 
@@ -172,6 +184,8 @@ struct TChild {
   int tabs = 0;
   double filledMs = 0;
   long filledRssKb = 0;
+  double shownCpuMs = 0;        // every thread, until the first paint
+  double shownThreadCpuMs = 0;  // the window thread, until the first paint
 };
 
 TChild Child(const char* self, const std::string& folder, long rows, const std::string& saveTo = {}) {
@@ -196,8 +210,8 @@ TChild Child(const char* self, const std::string& folder, long rows, const std::
   int status = 0;
   waitpid(pid, &status, 0);
   TChild child;
-  if (std::sscanf(out.c_str(), "%lf %ld %d %lf %ld", &child.shownMs, &child.shownRssKb, &child.tabs, &child.filledMs,
-                  &child.filledRssKb) != 5) {
+  if (std::sscanf(out.c_str(), "%lf %ld %d %lf %ld %lf %lf", &child.shownMs, &child.shownRssKb, &child.tabs,
+                  &child.filledMs, &child.filledRssKb, &child.shownCpuMs, &child.shownThreadCpuMs) != 7) {
     std::fprintf(stderr, "startup child failed: %s\n", out.c_str());
     std::exit(1);
   }
@@ -305,6 +319,26 @@ double AddToVisibleTab(vrl::Tmainform& window, TStallMeter& meter, const std::ve
   return doneAt - start;
 }
 
+// Runs start (which begins an addition) and returns the time until every
+// addition it made has its rows; the meter counts the stalls until painted.
+double RunAddition(TStallMeter& meter, vrl::Tmainform& window, const std::function<void()>& start) {
+  bool started = false;
+  double done = 0;
+  const double at = meter.NowMs();
+  meter.Run(
+      VisibleFrame(window)->listbox1(),
+      [&] {
+        start();
+        started = true;
+      },
+      [&] {
+        if (!started || window.AdditionPending()) return false;
+        if (done == 0) done = meter.NowMs() - at;
+        return true;
+      });
+  return done;
+}
+
 void BenchAddition(const char* argv0, const fs::path& base, const std::vector<std::string>& paths) {
   fs::create_directories(base / "add");
   vrl::Tmainform window(Startup((base / "add").string(), argv0));
@@ -335,16 +369,19 @@ void BenchAddition(const char* argv0, const fs::path& base, const std::vector<st
   window.NewTab("Playlist", true);
   QCoreApplication::processEvents();
   meter.Reset();
-  const double dropAt = meter.NowMs();
-  double dropped = 0;
-  meter.Run(
-      VisibleFrame(window)->listbox1(), [&] { window.WMDropFiles({(base / "drop").string()}); },
-      [&] {
-        if (window.AdditionPending()) return false;
-        if (dropped == 0) dropped = meter.NowMs() - dropAt;
-        return true;
-      });
-  std::printf("drop %zu files in %d folders:       %8.1f ms (rows appended)\n", tree.size(), folders, dropped);
+  std::printf("drop %zu files in %d folders:       %8.1f ms (rows appended)\n", tree.size(), folders,
+              RunAddition(meter, window, [&] { window.WMDropFiles({(base / "drop").string()}); }));
+  std::printf("longest stall until painted:         %8.1f ms\n", meter.WidestMs());
+
+  // A second start handing the files over: its command line is taken apart
+  // and the paths looked at before the files are read.
+  std::string commandLine = "\"" + std::string(argv0) + "\"";
+  for (const std::string& path : paths) commandLine += " \"" + path + "\"";
+  window.NewTab("Playlist", true);
+  QCoreApplication::processEvents();
+  meter.Reset();
+  std::printf("hand over %zu files:                %8.1f ms (rows appended)\n", paths.size(),
+              RunAddition(meter, window, [&] { window.ApplicationEvents1Message(commandLine); }));
   std::printf("longest stall until painted:         %8.1f ms\n", meter.WidestMs());
 }
 
@@ -445,6 +482,8 @@ int main(int argc, char** argv) {
   std::printf("window shown, no tabs:               %8.1f ms from process start\n", empty.shownMs);
   std::printf("window shown, %d tracks restored: %8.1f ms from process start (best of 3), all rows %.1f ms\n", tracks,
               full.shownMs, full.filledMs);
+  std::printf("  CPU until shown:                   %8.1f ms, %.1f ms of it on the window thread (no tabs: %.1f, %.1f)\n",
+              full.shownCpuMs, full.shownThreadCpuMs, empty.shownCpuMs, empty.shownThreadCpuMs);
   std::printf("memory per restored row with view:   %8.0f bytes\n",
               (full.filledRssKb - empty.shownRssKb) * 1024.0 / std::max(1, tracks));
   std::printf("restored and saved again:            %s\n", identical ? "identical" : "DIFFERENT");
@@ -453,6 +492,8 @@ int main(int argc, char** argv) {
   std::printf("%d tabs of %d tracks (%ld):\n", tabs, tracks, large);
   std::printf("  usable window:                     %8.1f ms from process start (best of 2), all tabs filled %.1f ms\n",
               big.shownMs, big.filledMs);
+  std::printf("  CPU until usable:                  %8.1f ms, %.1f ms of it on the window thread\n", big.shownCpuMs,
+              big.shownThreadCpuMs);
   std::printf("  resident memory:                   %8.0f MB when usable, %.0f MB with all tabs filled\n",
               big.shownRssKb / 1024.0, big.filledRssKb / 1024.0);
 
