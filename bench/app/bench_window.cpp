@@ -380,9 +380,14 @@ void BenchAddition(const char* argv0, const fs::path& base, const std::vector<st
   window.NewTab("Playlist", true);
   QCoreApplication::processEvents();
   meter.Reset();
-  std::printf("hand over %zu files:                %8.1f ms (rows appended)\n", paths.size(),
-              RunAddition(meter, window, [&] { window.ApplicationEvents1Message(commandLine); }));
-  std::printf("longest stall until painted:         %8.1f ms\n", meter.WidestMs());
+  double call = 0;
+  std::printf("hand over %zu files:                %8.1f ms (rows appended)\n", paths.size(), RunAddition(meter, window, [&] {
+                const double at = meter.NowMs();
+                window.ApplicationEvents1Message(commandLine);
+                call = meter.NowMs() - at;
+              }));
+  std::printf("longest stall until painted:         %8.1f ms, %.1f ms of it taking the command line\n", meter.WidestMs(),
+              call);
 }
 
 // The large tabset in this process, once every tab holds its rows.
