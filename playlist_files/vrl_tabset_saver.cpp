@@ -232,6 +232,7 @@ class TDomElement {
   THint FirstHint() const { return {}; }
   std::string_view Value(const char* name) const { return node_.attribute(name).value(); }
   std::string_view Value(const char* name, THint& hint) const { return node_.attribute(name, hint).value(); }
+  bool EveryAttributeFound() const { return false; }
 
  private:
   pugi::xml_node node_;
@@ -253,14 +254,21 @@ class TScannedElement {
       if (attributes_[i].Name == name) return Found(i, hint);
     return {};
   }
+  // Every attribute has been the answer to a lookup: asking for any other
+  // name would find nothing.
+  bool EveryAttributeFound() const {
+    return attributes_.size() < 64 && found_ == (uint64_t{1} << attributes_.size()) - 1;
+  }
 
  private:
   std::string_view Found(size_t i, THint& hint) const {
     hint = i + 1;
+    if (i < 64) found_ |= uint64_t{1} << i;
     return attributes_[i].Value;
   }
 
   std::span<const TXmlAttribute> attributes_;
+  mutable uint64_t found_ = 0;
 };
 
 // The resume point of the root; none when any part is missing or malformed.
@@ -303,6 +311,8 @@ class TTabsetReader {
         case Kind::Duration: track->SetDuration(Number(f, value)); break;
       }
     }
+    // The usual track has the fields and nothing else: no range, no gains.
+    if (element.EveryAttributeFound()) return track;
     ReadRange(element, *track);
     ReadGains(element, *track);
     return track;
