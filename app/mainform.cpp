@@ -23,6 +23,7 @@
 #include "app/toolbar_layout.h"
 #include "app/window_placement.h"
 #include "app/vrl_application.h"
+#include "app/tabset_restore.h"
 #include "app/track_loader.h"
 #include "desktop/app_icon.h"
 #include "app/vrl_mpris.h"
@@ -66,12 +67,6 @@ std::string FolderOf(const std::string& path) {
   return folder;
 }
 
-bool IsForeignTabset(const std::string& path) {
-  Tvrl_tabset_saver reader(path);
-  reader.LoadTabs();
-  return reader.ForeignFile();
-}
-
 // Renames path to path + ".bad" (replacing an older one) and returns problem
 // with a line saying where the file went, when it could be moved.
 std::string KeepTabsetAside(const std::string& path, std::string problem) {
@@ -99,6 +94,13 @@ Tmainform::Tmainform(TStartup startup, QWidget* parent) : QMainWindow(parent), s
   settingsFile_ = std::make_unique<TSettingsFile>(SettingsPath());
   const bool firstStart = !FileExists(SettingsPath());
   settingsFile_->LoadSettings(settings_);
+  // The tabs of the last run are read while the controls are built; a
+  // command line may name what to open instead, so then they wait.
+  restore_ = std::make_unique<TTabsetRestore>(*this);
+  restore_->Filled = [this](Tfrm_PlaylistForm& frame) {
+    player_->RowsChanged(frame.parentWidget()->objectName().toStdString());
+  };
+  if (settings_.LoadPrevious && startup_.Arguments.isEmpty()) restore_->Prefetch(TabsetPath());
   player_->LoadPlayMode(settings_.Playmode);
   player_->SetPlayHandedOver(settings_.AutoParamPlay);
 
@@ -194,10 +196,9 @@ void Tmainform::RestoreTabsetAtStart() {
   std::string problem;
   const int before = tab_Playlist->count();
   try {
-    LoadTabset(path);
-    // Only a file that gave no tabs can be foreign; it is read once more to ask.
-    if (tab_Playlist->count() == before && IsForeignTabset(path))
-      problem = "\"" + path + "\" is not a tabset of this program.";
+    const Tvrl_tabset_saver reader = restore_->Read(path);
+    if (reader.ForeignFile()) problem = "\"" + path + "\" is not a tabset of this program.";
+    AddTabsetTabs(reader, true);
   } catch (const std::exception& e) {
     problem = e.what();
   }
@@ -215,10 +216,16 @@ void Tmainform::RestoreTabsetAtStart() {
     frame->First();
     ShowTrack(frame->CurrentTrack());
   }
-  // The restored rows are where the session starts, not edits to undo.
-  for (int i = 0; i < tab_Playlist->count(); ++i)
-    if (Tfrm_PlaylistForm* frame = FrameOf(tab_Playlist->widget(i)->objectName().toStdString())) frame->Rows().ClearHistory();
+  // The restored rows are where the session starts, not edits to undo (the
+  // tabs still waiting for theirs clear them when they have them). The
+  // frames are looked at, not asked for, so those tabs go on waiting.
+  for (int i = 0; i < tab_Playlist->count(); ++i) {
+    auto* frame = tab_Playlist->widget(i)->findChild<Tfrm_PlaylistForm*>();
+    if (frame && !restore_->Waiting(frame)) frame->Rows().ClearHistory();
+  }
   ApplyResume(before, loadedResume_);
+  // The tab on show has its rows before the first paint.
+  FrameOf(ActiveTabName());
 }
 
 void Tmainform::ProcessCommandLine() {

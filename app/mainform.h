@@ -59,6 +59,7 @@ class Tfrm_PlaylistForm;
 class Tvrl_multicomposer;
 class TPluginManager;
 class TTrackLoader;
+class TTabsetRestore;
 class TTabBar;
 class TClickableLabel;
 class THandOverServer;
@@ -279,6 +280,9 @@ class Tmainform : public QMainWindow, private TPlaylistHost {
   void HideWait();
   void UpdateWaitGauge();
   void RestoreTabsetAtStart();
+  // One tab per tab of reader; their rows now, or, deferred, after the
+  // first paint or when a frame is asked for.
+  void AddTabsetTabs(const Tvrl_tabset_saver& reader, bool deferRows);
   std::string TabsetPath() const;
   void FitCover();
   void ApplyDropPlan(const std::vector<TDropStep>& plan);
@@ -315,6 +319,7 @@ class Tmainform : public QMainWindow, private TPlaylistHost {
   std::unique_ptr<TSettingsFile> settingsFile_;
   std::unique_ptr<TPluginManager> addOnList_;
   std::unique_ptr<TTrackLoader> loader_;
+  std::unique_ptr<TTabsetRestore> restore_;  // reads the tabset early, fills restored tabs late
   std::unique_ptr<TMprisService> mpris_;  // the remote control, when a session bus exists
 
   TStartup startup_;

@@ -17,6 +17,7 @@
 
 #include "app/mainform.h"
 #include "app/tab_bar.h"
+#include "app/tabset_restore.h"
 #include "platform/files/vrl_files.h"
 #include "playlist/frm_playlist.h"
 #include "playlist_files/vrl_tabset_saver.h"
@@ -172,11 +173,20 @@ void Tmainform::PlayTrackOfSelectedTab(int32_t row) { player_->PlayRow(selectedT
 void Tmainform::LoadTabset(const std::string& path) {
   Tvrl_tabset_saver reader(path);
   reader.LoadTabs();
+  AddTabsetTabs(reader, false);
+}
+
+void Tmainform::AddTabsetTabs(const Tvrl_tabset_saver& reader, bool deferRows) {
   loadedResume_ = reader.Resume();
   for (size_t i = 0; i < reader.TabCount(); ++i) {
     const Ttab& tab = reader.Tab(i);
     const std::string name = NewTab(tab.Name(), settings_.SetFocusOnTabTabset);
-    if (Tfrm_PlaylistForm* frame = FrameOf(name)) frame->AddTracks(tab.Tracks());
+    Tfrm_PlaylistForm* frame = FrameOf(name);
+    if (!frame) continue;
+    if (deferRows)
+      restore_->Defer(*frame, tab.Tracks());
+    else
+      frame->AddTracks(tab.Tracks());
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/clickable_label.h"
 #include "app/mainform.h"
+#include "app/tabset_restore.h"
 #include "platform/files/vrl_files.h"
 #include "playlist/frm_playlist.h"
 
@@ -35,7 +36,10 @@ std::string SecondsToClock(int32_t seconds) {
 
 Tfrm_PlaylistForm* Tmainform::FrameOf(const std::string& tabName) const {
   if (tabName.empty()) return nullptr;
-  return findChild<Tfrm_PlaylistForm*>(QString::fromStdString("Tfrm_PlaylistForm" + tabName));
+  auto* frame = findChild<Tfrm_PlaylistForm*>(QString::fromStdString("Tfrm_PlaylistForm" + tabName));
+  // A restored tab still waiting for rows gets them before anyone sees it.
+  if (frame && restore_) restore_->Complete(frame);
+  return frame;
 }
 
 Tvrl_playlist_rows* Tmainform::RowsOf(const std::string& tab) const {

@@ -11,6 +11,7 @@
 #include "metadata/vrl_replaygain.h"
 #include "platform/files/vrl_files.h"
 #include "playlist_files/vrl_xml_file.h"
+#include "playlist_files/vrl_xml_scanner.h"
 
 namespace vrl {
 
@@ -60,17 +61,25 @@ const Field kFields[] = {
 // --- Writing ---
 //
 // The file is written straight from the tracks rather than through a DOM,
-// which would hold a second copy of every text. One emitter serves two sinks:
-// the first pass counts the bytes, so the output is allocated once.
+// which would hold a second copy of every text, and in blocks, so a large
+// tabset is never held as one text either.
 
-struct CountSink {
-  size_t size = 0;
-  void operator()(std::string_view s) { size += s.size(); }
-};
+class TFileSink {
+ public:
+  explicit TFileSink(TAtomicFileWriter& file) : file_(file) { block_.reserve(kBlock + 4096); }
+  void operator()(std::string_view s) {
+    block_.append(s);
+    if (block_.size() >= kBlock) Flush();
+  }
+  void Flush() {
+    file_.Write(block_);
+    block_.clear();
+  }
 
-struct AppendSink {
-  std::string& out;
-  void operator()(std::string_view s) { out.append(s); }
+ private:
+  static constexpr size_t kBlock = 1 << 20;
+  TAtomicFileWriter& file_;
+  std::string block_;
 };
 
 // Attribute value escaping: markup characters as entities, tab and line
@@ -210,30 +219,113 @@ std::string Quoted(std::string_view value) {
   return quoted;
 }
 
+// An element's attributes as the readers below ask for them, from the
+// document of the full parser or from the scanner. Both look a name up the
+// way pugixml does, so even a file that repeats an attribute reads the same
+// through either: from the hint (where the last hinted lookup stopped) to the
+// last attribute, then from the first up to the hint; without a hint from
+// the first. A missing attribute reads as an empty text.
+class TDomElement {
+ public:
+  using THint = pugi::xml_attribute;
+  explicit TDomElement(pugi::xml_node node) : node_(node) {}
+  THint FirstHint() const { return {}; }
+  std::string_view Value(const char* name) const { return node_.attribute(name).value(); }
+  std::string_view Value(const char* name, THint& hint) const { return node_.attribute(name, hint).value(); }
+  bool EveryAttributeFound() const { return false; }
+
+ private:
+  pugi::xml_node node_;
+};
+
+class TScannedElement {
+ public:
+  using THint = size_t;  // the index to go on from; size() stands for none
+  explicit TScannedElement(std::span<const TXmlAttribute> attributes) : attributes_(attributes) {}
+  THint FirstHint() const { return attributes_.size(); }
+  std::string_view Value(const char* name) const {
+    THint none = FirstHint();
+    return Value(name, none);
+  }
+  std::string_view Value(const char* name, THint& hint) const {
+    for (size_t i = hint; i < attributes_.size(); ++i)
+      if (attributes_[i].Name == name) return Found(i, hint);
+    for (size_t i = 0; i < hint && i < attributes_.size(); ++i)
+      if (attributes_[i].Name == name) return Found(i, hint);
+    return {};
+  }
+  // Every attribute has been the answer to a lookup: asking for any other
+  // name would find nothing.
+  bool EveryAttributeFound() const {
+    return attributes_.size() < 64 && found_ == (uint64_t{1} << attributes_.size()) - 1;
+  }
+
+ private:
+  std::string_view Found(size_t i, THint& hint) const {
+    hint = i + 1;
+    if (i < 64) found_ |= uint64_t{1} << i;
+    return attributes_[i].Value;
+  }
+
+  std::span<const TXmlAttribute> attributes_;
+  mutable uint64_t found_ = 0;
+};
+
 // The resume point of the root; none when any part is missing or malformed.
-TResumePoint ReadResume(pugi::xml_node root) {
-  const std::optional<int32_t> tab = ParseWholeNumber(root.attribute("resumeTab").value());
-  const std::optional<int32_t> track = ParseWholeNumber(root.attribute("resumeTrack").value());
-  const std::optional<int32_t> position = ParseWholeNumber(root.attribute("resumePosition").value());
+template <class Element>
+TResumePoint ReadResume(const Element& root) {
+  const std::optional<int32_t> tab = ParseWholeNumber(root.Value("resumeTab"));
+  const std::optional<int32_t> track = ParseWholeNumber(root.Value("resumeTrack"));
+  const std::optional<int32_t> position = ParseWholeNumber(root.Value("resumePosition"));
   if (!tab || !track || !position || *tab < 0 || *track < 0 || *position < 0) return {};
-  return {*tab, *track, *position, std::string_view(root.attribute("resumePlaying").value()) == "1"};
+  return {*tab, *track, *position, root.Value("resumePlaying") == "1"};
 }
 
+// Builds tabs and tracks from elements, counting them for messages.
 class TTabsetReader {
  public:
   explicit TTabsetReader(const std::string& path) : path_(path) {}
+
+  template <class Element>
+  Ttab BeginTab(const Element& element) {
+    ++tabIndex_;
+    trackIndex_ = 0;
+    Ttab tab;
+    tab.SetName(std::string(element.Value("name")));
+    return tab;
+  }
+
+  // Throws EXmlError when "track" or "playtimeseconds" is no whole number.
+  template <class Element>
+  TrackRef ReadTrack(const Element& element) {
+    ++trackIndex_;
+    TrackRef track = NewTrack();
+    // The hint makes lookups in the written order cost one step each.
+    typename Element::THint hint = element.FirstHint();
+    for (const Field& f : kFields) {
+      const std::string_view value = element.Value(f.Name, hint);
+      switch (f.Kind) {
+        case Kind::Flag: track->SetHasTag(value == "1"); break;
+        case Kind::Text: ((*track).*f.Set)(std::string(value)); break;
+        case Kind::TrackNumber: track->SetTrackNumber(Number(f, value)); break;
+        case Kind::Duration: track->SetDuration(Number(f, value)); break;
+      }
+    }
+    // The usual track has the fields and nothing else: no range, no gains.
+    if (element.EveryAttributeFound()) return track;
+    ReadRange(element, *track);
+    ReadGains(element, *track);
+    return track;
+  }
 
   // Each child is removed from the document once read: pugixml gives a page
   // of nodes back as soon as it is empty, so the document shrinks while the
   // tracks grow and a large tabset is not held twice.
   Ttab ReadTab(pugi::xml_node node) {
-    ++tabIndex_;
-    Ttab tab;
-    tab.SetName(node.attribute("name").value());
-    size_t trackIndex = 0;
+    Ttab tab = BeginTab(TDomElement(node));
     for (pugi::xml_node child = node.first_child(); child;) {
       pugi::xml_node next = child.next_sibling();
-      if (child.type() == pugi::node_element) tab.AddTrack(ReadTrack(child, ++trackIndex));
+      if (child.type() == pugi::node_element) tab.AddTrack(ReadTrack(TDomElement(child)));
       node.remove_child(child);
       child = next;
     }
@@ -241,31 +333,12 @@ class TTabsetReader {
   }
 
  private:
-  TrackRef ReadTrack(pugi::xml_node node, size_t trackIndex) {
-    TrackRef track = NewTrack();
-    // The hint makes lookups in the written order cost one step each.
-    pugi::xml_attribute hint;
-    for (const Field& f : kFields) {
-      const char* value = node.attribute(f.Name, hint).value();
-      switch (f.Kind) {
-        case Kind::Flag: track->SetHasTag(std::string_view(value) == "1"); break;
-        case Kind::Text: ((*track).*f.Set)(value); break;
-        case Kind::TrackNumber: track->SetTrackNumber(Number(f, value, trackIndex)); break;
-        case Kind::Duration: track->SetDuration(Number(f, value, trackIndex)); break;
-      }
-    }
-    ReadRange(node, *track);
-    ReadGains(node, *track);
-    return track;
-  }
-
   // Older files have none; a value that is not a sensible number is none.
-  static void ReadGains(pugi::xml_node node, Ttrack& track) {
+  template <class Element>
+  static void ReadGains(const Element& element, Ttrack& track) {
     TReplayGain gain;
     for (const TGainAttribute& a : kGainAttributes) {
-      const pugi::xml_attribute attribute = node.attribute(a.Name);
-      if (!attribute) continue;
-      const std::string_view text = attribute.value();
+      const std::string_view text = element.Value(a.Name);
       const std::optional<float> value = a.Peak ? ParseReplayGainPeak(text) : ParseReplayGainGain(text);
       if (value) gain.*a.Value = *value;
     }
@@ -274,26 +347,26 @@ class TTabsetReader {
 
   // A range that is not two sample numbers (start at least 0, end after it
   // or -1) is not one: the row plays the whole file.
-  static void ReadRange(pugi::xml_node node, Ttrack& track) {
-    const std::optional<int64_t> start = ParseSampleNumber(node.attribute(kStart).value());
-    const std::optional<int64_t> end = ParseSampleNumber(node.attribute(kEnd).value());
+  template <class Element>
+  static void ReadRange(const Element& element, Ttrack& track) {
+    const std::optional<int64_t> start = ParseSampleNumber(element.Value(kStart));
+    const std::optional<int64_t> end = ParseSampleNumber(element.Value(kEnd));
     if (!start || !end || *start < 0 || (*end != -1 && *end <= *start)) return;
     track.SetRange(*start, *end);
-    track.SetSheetPath(node.attribute(kSheet).value());
+    track.SetSheetPath(std::string(element.Value(kSheet)));
   }
 
-  int32_t Number(const Field& f, std::string_view value, size_t trackIndex) const {
+  int32_t Number(const Field& f, std::string_view value) const {
     std::optional<int32_t> number = ParseWholeNumber(value);
     if (!number)
-      ThrowXmlError(path_, "attribute \"" + std::string(f.Name) + "\" of track " +
-                               std::to_string(trackIndex) + " in tab " +
-                               std::to_string(tabIndex_) + " is not a whole number: " +
-                               Quoted(value));
+      ThrowXmlError(path_, "attribute \"" + std::string(f.Name) + "\" of track " + std::to_string(trackIndex_) +
+                               " in tab " + std::to_string(tabIndex_) + " is not a whole number: " + Quoted(value));
     return *number;
   }
 
   const std::string& path_;
   size_t tabIndex_ = 0;
+  size_t trackIndex_ = 0;
 };
 
 }  // namespace
@@ -301,6 +374,46 @@ class TTabsetReader {
 std::span<const TTabsetField> TabsetTrackFields() { return kFields; }
 
 void Tvrl_tabset_saver::LoadTabs() {
+  if (!LoadTabsFast()) LoadTabsFull();
+}
+
+// Whatever the scanner cannot take, or takes but finds wanting (another
+// client, a value that is no number), the full parser reads again: its
+// verdict, error or tabs, is the one that counts.
+bool Tvrl_tabset_saver::LoadTabsFast() {
+  tabs_.clear();
+  foreign_ = false;
+  resume_ = {};
+  if (!FileExists(tabsetPath_)) return true;
+  TXmlScanner scan(tabsetPath_);
+  if (scan.Next() != TXmlScanner::Start) return false;
+  const TScannedElement root(scan.Attributes());
+  if (root.Value("Client") != kClient) return false;
+  const TResumePoint resume = ReadResume(root);
+
+  std::vector<Ttab> tabs;
+  TTabsetReader reader(tabsetPath_);
+  try {
+    for (;;) {
+      const TXmlScanner::TEvent event = scan.Next();
+      if (event == TXmlScanner::Unsupported) return false;
+      if (event == TXmlScanner::End && scan.Depth() == 1) break;
+      if (event != TXmlScanner::Start) continue;
+      if (scan.Depth() == 2)
+        tabs.push_back(reader.BeginTab(TScannedElement(scan.Attributes())));
+      else if (scan.Depth() == 3)
+        tabs.back().AddTrack(reader.ReadTrack(TScannedElement(scan.Attributes())));
+    }
+  } catch (const EXmlError&) {
+    return false;
+  }
+  if (scan.Next() != TXmlScanner::Done) return false;
+  tabs_ = std::move(tabs);
+  resume_ = resume;
+  return true;
+}
+
+void Tvrl_tabset_saver::LoadTabsFull() {
   tabs_.clear();
   foreign_ = false;
   resume_ = {};
@@ -318,17 +431,15 @@ void Tvrl_tabset_saver::LoadTabs() {
   for (pugi::xml_node child : root.children())
     if (child.type() == pugi::node_element) tabs.push_back(reader.ReadTab(child));
   tabs_ = std::move(tabs);
-  resume_ = ReadResume(root);
+  resume_ = ReadResume(TDomElement(root));
 }
 
 void Tvrl_tabset_saver::SaveTabs() const {
-  CountSink count;
-  EmitTabset(count, tabs_, resume_);
-  std::string text;
-  text.reserve(count.size);
-  AppendSink append{text};
-  EmitTabset(append, tabs_, resume_);
-  WriteFileAtomic(tabsetPath_, text);
+  TAtomicFileWriter file(tabsetPath_);
+  TFileSink sink(file);
+  EmitTabset(sink, tabs_, resume_);
+  sink.Flush();
+  file.Commit();
 }
 
 }  // namespace vrl

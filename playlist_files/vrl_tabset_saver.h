@@ -17,7 +17,7 @@
 // characters other than tab and line breaks, NUL included; U+FFFE, U+FFFF)
 // are dropped on saving, so such a text loads back without them.
 //
-// A saver is made for one load or one save on the user-interface thread.
+// A saver is made for one load or one save, on any one thread at a time.
 // After LoadTabs the caller takes the tracks over; after SaveTabs the tracks
 // still belong to their holders.
 
@@ -90,6 +90,14 @@ class Tvrl_tabset_saver {
   // "playtimeseconds" attribute is missing or not a whole number; Tabs is
   // then empty.
   void LoadTabs();
+  // The two ways LoadTabs reads, for comparing them: LoadTabsFast passes
+  // over the file once with no document tree and gives up (false, no tabs)
+  // on anything beyond the plain XML this program writes, on another
+  // client's file and on a damaged one; LoadTabsFull reads through the full
+  // XML parser and is what LoadTabs falls back on. Where the fast way takes
+  // a file, both give the same tabs.
+  bool LoadTabsFast();
+  void LoadTabsFull();
   // True after LoadTabs found a file whose root lacks this program's
   // "Client" value: it gave no tabs, and saving over it would destroy
   // another program's (or an older version's) file.
@@ -97,7 +105,8 @@ class Tvrl_tabset_saver {
   // Appends to Tabs.
   void AddTab(Ttab tab) { tabs_.push_back(std::move(tab)); }
   // Writes Tabs to the file, replacing any file there through a temporary
-  // file, so a failed save leaves the old file as it was. Throws
+  // file, so a failed save leaves the old file as it was. The text is
+  // written in blocks as it is made, never held whole. Throws
   // std::runtime_error "Cannot create file ..." on failure.
   void SaveTabs() const;
 

@@ -1,7 +1,8 @@
 // libFuzzer target: the tabset reader over arbitrary bytes, and the save-then-
 // load round trip: what is saved loads back equal, less the characters XML
 // cannot hold. Both the tabs of a file that loads and tabs made of the input's
-// bytes (fields with any byte, NUL included) go round.
+// bytes (fields with any byte, NUL included) go round. Whatever the one-pass
+// reader takes, the full XML parser must read to the same tabs.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,28 @@ const std::string& TempPath(const char* what) {
   return path;
 }
 
+bool SameTabs(const vrl::Tvrl_tabset_saver& a, const vrl::Tvrl_tabset_saver& b) {
+  if (a.TabCount() != b.TabCount() || !(a.Resume() == b.Resume())) return false;
+  for (size_t i = 0; i < a.TabCount(); ++i) {
+    if (a.Tab(i).Name() != b.Tab(i).Name() || a.Tab(i).TrackCount() != b.Tab(i).TrackCount()) return false;
+    for (size_t k = 0; k < a.Tab(i).TrackCount(); ++k)
+      if (!(*a.Tab(i).Track(k) == *b.Tab(i).Track(k))) return false;
+  }
+  return true;
+}
+
+// A file the one-pass reader takes is one the parser reads, to the same tabs.
+void CompareReaders(const std::string& path) {
+  vrl::Tvrl_tabset_saver fast(path);
+  if (!fast.LoadTabsFast()) {
+    if (fast.TabCount() != 0) std::abort();
+    return;
+  }
+  vrl::Tvrl_tabset_saver full(path);
+  full.LoadTabsFull();  // an exception here is a finding: it ends the run
+  if (!SameTabs(fast, full)) std::abort();
+}
+
 void RoundTrip(const std::vector<vrl::Ttab>& tabs) {
   vrl::Tvrl_tabset_saver saver(TempPath("out"));
   for (const vrl::Ttab& tab : tabs) saver.AddTab(tab);
@@ -103,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
+  CompareReaders(TempPath("in"));
   vrl::Tvrl_tabset_saver reader(TempPath("in"));
   std::vector<vrl::Ttab> loaded;
   try {

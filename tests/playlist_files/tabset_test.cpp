@@ -319,6 +319,133 @@ TEST(Tabset, DamagedFilesReachTheCallerAndHandOutNothing) {
   }
 }
 
+// What a load gave: every tab with every field, and the resume point.
+struct TLoaded {
+  std::vector<std::pair<std::string, std::vector<Ttrack>>> Tabs;
+  TResumePoint Resume;
+  bool operator==(const TLoaded&) const = default;
+};
+
+TLoaded Loaded(const Tvrl_tabset_saver& saver) {
+  TLoaded loaded;
+  for (size_t i = 0; i < saver.TabCount(); ++i) {
+    auto& tab = loaded.Tabs.emplace_back(saver.Tab(i).Name(), std::vector<Ttrack>());
+    for (const TrackRef& t : saver.Tab(i).Tracks()) tab.second.push_back(*t);
+  }
+  loaded.Resume = saver.Resume();
+  return loaded;
+}
+
+// The one-pass reader either takes a file and gives exactly what the full
+// XML parser gives, or leaves it to the parser. Every case is read both
+// ways; the table says which it should take, so that the usual variations
+// of the format keep the fast way.
+TEST(Tabset, TheOnePassReaderGivesWhatTheFullParserGivesOrLeavesTheFileToIt) {
+  test::TempDir dir;
+  const std::string n = kNumbers;
+  const std::string root = "<SavedTabset Client=\"Vorlamp\">";
+  auto one = [&](const std::string& track) { return root + "<tab name=\"t\"><track " + track + "/></tab></SavedTabset>"; };
+  struct Case {
+    std::string xml;
+    bool fast;
+  } cases[] = {
+      // Taken.
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + one(n + " artist=\"a\""), true},
+      {"\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8' standalone='yes'?>" + one(n), true},
+      {"\n <!-- before -->\n" + root + "<!-- a > b -->\n<tab name='single &apos;quotes&apos;' >\n" +
+           "<track\n  title = \"spaced\"\t" + n + " ></track><track " + n + "><!-- in --><inner x=\"1\"/></track>"
+           "</tab ></SavedTabset>\n<!-- after -->\n",
+       true},
+      {one(n + " title=\"&lt;&gt;&amp;&quot;&apos; &#65;&#x42;&#xe9;&#x20AC;&#128512;&#9;&#10;&#13;\""), true},
+      {one(n + " title=\"raw\ttab\nLF\r\nCRLF\rCR\""), true},
+      {one(n + " title=\"> in a value and Latin-1 \xE9 and \x01\""), true},
+      {one(n + " unknown=\"x\" path=\"/p\" artist=\"b\" valid=\"1\""), true},  // other order
+      {one("artist=\"first\" " + n + " title=\"t\" artist=\"second\" album=\"a\""), true},  // repeated
+      {one(n + " start=\"10\" end=\"-1\" sheet=\"/s.cue\" trackgain=\"-3.5\" albumpeak=\"0.5\" trackgain=\"1\""), true},
+      {"<SavedTabset Client=\"Vorlamp\" resumeTab=\"1\" resumeTrack=\"2\" resumePosition=\"300\" resumePlaying=\"1\">"
+       "<tab/><tab name=\"x\"></tab></SavedTabset>",
+       true},
+      {root + "</SavedTabset>", true},
+      // Left to the parser: other encodings and constructs, markup the
+      // one-pass reader does not take, another client, damaged files.
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + one(n + " path=\"\xE9\""), false},
+      {"<!DOCTYPE SavedTabset>" + one(n), false},
+      {root + "<tab>text<track " + n + "/></tab></SavedTabset>", false},
+      {root + "<tab><![CDATA[x]]><track " + n + "/></tab></SavedTabset>", false},
+      {root + "<?pi x?><tab/></SavedTabset>", false},
+      {one(n + " title=\"&nbsp;\""), false},
+      {one(n + " title=\"&#0;\""), false},
+      {one(n + " title=\"a < b\""), false},
+      {one(n + " title=\"a & b\""), false},
+      {"<SavedTabset Client=\"Other\"><tab/></SavedTabset>", false},
+      {root + "<tab></tabs></SavedTabset>", false},
+      {one(n) + "<second/>", false},
+      {one("track=\"x\" playtimeseconds=\"1\""), false},
+      {root + "<tab>", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.xml));
+    const std::string path = dir.Write("in.xml", c.xml);
+    Tvrl_tabset_saver fast(path), full(path);
+    const bool took = fast.LoadTabsFast();
+    EXPECT_EQ(took, c.fast);
+    if (!took) {
+      EXPECT_EQ(fast.TabCount(), 0u);
+      continue;
+    }
+    ASSERT_NO_THROW(full.LoadTabsFull());
+    EXPECT_EQ(Loaded(fast), Loaded(full));
+    EXPECT_FALSE(fast.ForeignFile());
+  }
+}
+
+// A large tabset, loaded and saved again, is the same file to the byte; it
+// is read and written in blocks, so it spans many, and one value longer
+// than a block comes back whole.
+TEST(Tabset, ALargeTabsetLoadedAndSavedAgainIsTheSameFile) {
+  test::TempDir dir;
+  std::string huge(3 << 19, 'x');  // 1.5 MB
+  for (size_t i = 0; i < huge.size(); i += 1000) huge[i] = '&';
+  const size_t tracksPerTab = 2500;
+  const std::string first = dir.File("first.xml");
+  {
+    Tvrl_tabset_saver saver(first);
+    for (size_t k = 0; k < 4; ++k) {
+      TTrackArray tracks;
+      for (size_t i = 0; i < tracksPerTab; ++i) {
+        TrackRef t = FullTrack(i + k);
+        if (i % 3 == 0) t->SetRange(static_cast<int64_t>(i) * 44100, i % 2 ? -1 : static_cast<int64_t>(i + 1) * 44100);
+        if (i % 3 == 0) t->SetSheetPath("/music/image " + std::to_string(i) + ".cue");
+        if (i % 5 == 0) t->SetGain({-7.25f, 0.875f, NAN, 1.0f});
+        tracks.push_back(t);
+      }
+      if (k == 2) tracks[7]->SetComment(huge);
+      saver.AddTab(MakeTab(k == 1 ? kAwkward[0] : "Tab " + std::to_string(k), tracks));
+    }
+    saver.AddTab(MakeTab("empty", {}));
+    saver.SetResume({3, 17, 12345, true});
+    saver.SaveTabs();
+  }
+  ASSERT_GT(test::ReadFile(first).size(), 4u << 20);
+
+  Tvrl_tabset_saver loaded(first);
+  ASSERT_TRUE(loaded.LoadTabsFast());
+  ASSERT_EQ(loaded.TabCount(), 5u);
+  EXPECT_EQ(loaded.Tab(2).Track(7)->Comment(), huge);
+  EXPECT_EQ(loaded.Tab(3).TrackCount(), tracksPerTab);
+  const std::string second = dir.File("second.xml");
+  Tvrl_tabset_saver again(second);
+  for (size_t i = 0; i < loaded.TabCount(); ++i) again.AddTab(loaded.Tab(i));
+  again.SetResume(loaded.Resume());
+  again.SaveTabs();
+  EXPECT_TRUE(test::ReadFile(first) == test::ReadFile(second));
+
+  Tvrl_tabset_saver full(first);
+  full.LoadTabsFull();
+  EXPECT_TRUE(Loaded(loaded) == Loaded(full));
+}
+
 TEST(Tabset, SavingOverAnUnwritablePlaceReachesTheCaller) {
   test::TempDir dir;
   Tvrl_tabset_saver saver(dir.File("no-folder/tabset.xml"));
