@@ -3,7 +3,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/files/vrl_files.h"
 #include "playlist/vrl_playlist_rows.h"
 
 namespace vrl {
@@ -42,16 +41,13 @@ void Tvrl_playlist_filter::AppendFolded(std::string_view text, std::string& out)
 // The four fields folded one after another; the line breaks between them
 // keep a word from matching across two fields, as no word holds one.
 void Tvrl_playlist_filter::AppendHaystack(const Ttrack& track, std::string& out) const {
-  const std::string& path = track.FileName();
-  size_t slash = path.size();
-  while (slash > 0 && !IsPathDelimiter(path[slash - 1])) --slash;
   AppendFolded(track.Title(), out);
   out.push_back('\n');
   AppendFolded(track.Artist(), out);
   out.push_back('\n');
   AppendFolded(track.Album(), out);
   out.push_back('\n');
-  AppendFolded(std::string_view(path).substr(slash), out);
+  AppendFolded(track.NamePart(), out);
 }
 
 std::string Tvrl_playlist_filter::Haystack(const Ttrack& track) const {

@@ -54,7 +54,7 @@ const Field kFields[] = {
     {"playtimeseconds", Kind::Duration},
     {"encoder", Kind::Text, &Ttrack::Encoder, &Ttrack::SetEncoder},
     {"channels", Kind::Text, &Ttrack::ChannelMode, &Ttrack::SetChannelMode},
-    {"path", Kind::Text, &Ttrack::FileName, &Ttrack::SetFileName},
+    {"path", Kind::Path},
 };
 
 // --- Writing ---
@@ -138,6 +138,7 @@ void EmitTrack(Sink& sink, const Ttrack& track) {
       case Kind::Text: EmitAttribute(sink, f.Name, (track.*f.Get)()); break;
       case Kind::TrackNumber: EmitNumberAttribute(sink, f.Name, track.TrackNumber()); break;
       case Kind::Duration: EmitNumberAttribute(sink, f.Name, track.Duration()); break;
+      case Kind::Path: EmitAttribute(sink, f.Name, track.FileName()); break;
     }
   }
   // Parts of an image only; readers that do not know them pass them over.
@@ -252,6 +253,7 @@ class TTabsetReader {
         case Kind::Text: ((*track).*f.Set)(value); break;
         case Kind::TrackNumber: track->SetTrackNumber(Number(f, value, trackIndex)); break;
         case Kind::Duration: track->SetDuration(Number(f, value, trackIndex)); break;
+        case Kind::Path: track->SetFileName(value); break;
       }
     }
     ReadRange(node, *track);
