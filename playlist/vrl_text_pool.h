@@ -12,7 +12,8 @@
 // by the number of tracks or how often they were made.
 //
 // Threads: Intern may be called from any thread (the loader, the window);
-// it takes a mutex. Text never locks: a text is written before its id is
+// it takes a mutex, unless the thread asked for the same text lately (each
+// thread remembers a few hundred ids). Text never locks: a text is written before its id is
 // handed out and never changes, and its storage never moves, so any thread
 // holding an id (received with a record, through whatever handed the record
 // over) reads it without a lock.
@@ -65,13 +66,20 @@ class TTextPool {
     return {top - kFirstBits, static_cast<size_t>(v - (uint64_t{1} << top))};
   }
 
-  uint32_t Find(std::string_view text, size_t hash, size_t& at) const;
+  // The id of text at its place in the index, or 0 and the free place
+  // where it goes.
+  uint32_t Find(std::string_view text, uint32_t hash, size_t& at) const;
+  // Find, or keep text as a new one; under the lock.
+  uint32_t Insert(std::string_view text, uint32_t hash);
   void Grow();
 
+  const uint64_t serial_;  // names this pool in the threads' recent ids
   std::array<std::atomic<std::string*>, kSegments> segments_{};
   mutable std::mutex mutex_;
   uint32_t count_ = 0;          // texts kept; the next id
-  std::vector<uint32_t> index_;  // open addressing over ids; 0 is a free place
+  // Open addressing: per place the text's hash (high half) and its id; 0 is
+  // a free place, as no text but the empty one has id 0.
+  std::vector<uint64_t> index_;
 };
 
 }  // namespace vrl
