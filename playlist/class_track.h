@@ -3,9 +3,16 @@
 // technical information of its audio stream. A plain data holder.
 //
 // Tracks are shared by reference (TrackRef): rows, batches in transit, the
-// tabset model and the window's current track may all hold the same record,
-// and a change made through one holder is seen by all. A track lives until the
-// last holder lets go.
+// tabset model and the window's current track may all hold the same record.
+// Once shared, a record is never changed: whoever edits a track fills a copy
+// and swaps it in for the old one, so a holder on another thread (the
+// autosave writer) always reads a whole record. A track lives until the last
+// holder lets go.
+//
+// The record is kept small, since a playlist may hold a million of them:
+// texts that repeat across tracks (everything but the title and the file's
+// own name) live once in the shared TTextPool and the record keeps their
+// ids; the path is kept as its folder, shared the same way, and its name.
 
 #include <charconv>
 #include <cstdint>
@@ -14,6 +21,7 @@
 #include <vector>
 
 #include "metadata/vrl_replaygain.h"
+#include "playlist/vrl_text_pool.h"
 
 namespace vrl {
 
@@ -21,24 +29,30 @@ class Ttrack {
  public:
   // Tag data.
   bool HasTag() const { return hasTag_; }
-  const std::string& Artist() const { return artist_; }
+  const std::string& Artist() const { return Pooled(artist_); }
   const std::string& Title() const { return title_; }
-  const std::string& Album() const { return album_; }
-  const std::string& Year() const { return year_; }
-  const std::string& Comment() const { return comment_; }
+  const std::string& Album() const { return Pooled(album_); }
+  const std::string& Year() const { return Pooled(year_); }
+  const std::string& Comment() const { return Pooled(comment_); }
   uint8_t TrackNumber() const { return trackNumber_; }
-  const std::string& Genre() const { return genre_; }
-  const std::string& Url() const { return url_; }
-  const std::string& EncodedBy() const { return encodedBy_; }
+  const std::string& Genre() const { return Pooled(genre_); }
+  const std::string& Url() const { return Pooled(url_); }
+  const std::string& EncodedBy() const { return Pooled(encodedBy_); }
   // Technical information.
-  const std::string& Bitrate() const { return bitrate_; }
-  const std::string& SampleRate() const { return sampleRate_; }
-  const std::string& DurationText() const { return durationText_; }
+  const std::string& Bitrate() const { return Pooled(bitrate_); }
+  const std::string& SampleRate() const { return Pooled(sampleRate_); }
+  const std::string& DurationText() const { return Pooled(durationText_); }
   int32_t Duration() const { return duration_; }
-  const std::string& Encoder() const { return encoder_; }
-  const std::string& ChannelMode() const { return channelMode_; }
-  // What is played: a full path or a stream address.
-  const std::string& FileName() const { return fileName_; }
+  const std::string& Encoder() const { return Pooled(encoder_); }
+  const std::string& ChannelMode() const { return Pooled(channelMode_); }
+  // What is played: a full path or a stream address. Put together on each
+  // call; keep the result, not a view of it.
+  std::string FileName() const;
+  // FileName split after its last path separator: the folder with its
+  // trailing separator ("" without one) and the rest. Both stay valid as
+  // long as the record.
+  const std::string& FolderPart() const { return Pooled(folder_); }
+  const std::string& NamePart() const { return name_; }
   // A track that is part of a file (an album image with its cue sheet)
   // plays from StartSample up to, not including, EndSample, counted in
   // samples of the file at its own rate. A whole file has neither (-1); an
@@ -48,48 +62,54 @@ class Ttrack {
   bool IsPart() const { return startSample_ >= 0; }
   // The sheet a part comes from: the .cue file, or the image itself when the
   // sheet is embedded in it. Saved playlists name it in place of the parts.
-  const std::string& SheetPath() const { return sheetPath_; }
+  const std::string& SheetPath() const { return Pooled(sheetPath_); }
   // Loudness gains and peaks from the file's tags (or its stream header);
   // NaN where the file states none.
   const TReplayGain& Gain() const { return gain_; }
 
-  // Setters store the value as given. A track number keeps its low eight bits
+  // Setters store the value as given (a text equal to one kept already is
+  // stored as that one). A track number keeps its low eight bits
   // (300 becomes 44). Nothing keeps Duration and DurationText in step.
   void SetHasTag(bool v) { hasTag_ = v; }
-  void SetArtist(std::string v) { artist_ = std::move(v); }
-  void SetTitle(std::string v) { title_ = std::move(v); }
-  void SetAlbum(std::string v) { album_ = std::move(v); }
-  void SetYear(std::string v) { year_ = std::move(v); }
-  void SetComment(std::string v) { comment_ = std::move(v); }
+  void SetArtist(std::string v) { artist_ = Pool().Intern(v); }
+  void SetTitle(std::string v);
+  void SetAlbum(std::string v) { album_ = Pool().Intern(v); }
+  void SetYear(std::string v) { year_ = Pool().Intern(v); }
+  void SetComment(std::string v) { comment_ = Pool().Intern(v); }
   void SetTrackNumber(int64_t v) { trackNumber_ = static_cast<uint8_t>(v & 0xFF); }
-  void SetGenre(std::string v) { genre_ = std::move(v); }
-  void SetUrl(std::string v) { url_ = std::move(v); }
-  void SetEncodedBy(std::string v) { encodedBy_ = std::move(v); }
-  void SetBitrate(std::string v) { bitrate_ = std::move(v); }
-  void SetSampleRate(std::string v) { sampleRate_ = std::move(v); }
-  void SetDurationText(std::string v) { durationText_ = std::move(v); }
+  void SetGenre(std::string v) { genre_ = Pool().Intern(v); }
+  void SetUrl(std::string v) { url_ = Pool().Intern(v); }
+  void SetEncodedBy(std::string v) { encodedBy_ = Pool().Intern(v); }
+  void SetBitrate(std::string v) { bitrate_ = Pool().Intern(v); }
+  void SetSampleRate(std::string v) { sampleRate_ = Pool().Intern(v); }
+  void SetDurationText(std::string v) { durationText_ = Pool().Intern(v); }
   void SetDuration(int32_t v) { duration_ = v; }
-  void SetEncoder(std::string v) { encoder_ = std::move(v); }
-  void SetChannelMode(std::string v) { channelMode_ = std::move(v); }
-  void SetFileName(std::string v) { fileName_ = std::move(v); }
+  void SetEncoder(std::string v) { encoder_ = Pool().Intern(v); }
+  void SetChannelMode(std::string v) { channelMode_ = Pool().Intern(v); }
+  void SetFileName(std::string v);
   void SetRange(int64_t start, int64_t end) {
     startSample_ = start;
     endSample_ = end;
   }
-  void SetSheetPath(std::string v) { sheetPath_ = std::move(v); }
+  void SetSheetPath(std::string v) { sheetPath_ = Pool().Intern(v); }
   void SetGain(const TReplayGain& v) { gain_ = v; }
 
   bool operator==(const Ttrack&) const = default;
 
  private:
+  static TTextPool& Pool() { return TTextPool::Shared(); }
+  static const std::string& Pooled(uint32_t id) { return Pool().Text(id); }
+
+  // Ids in the text pool.
+  uint32_t artist_ = 0, album_ = 0, year_ = 0, comment_ = 0, genre_ = 0, url_ = 0, encodedBy_ = 0;
+  uint32_t bitrate_ = 0, sampleRate_ = 0, durationText_ = 0, encoder_ = 0, channelMode_ = 0;
+  uint32_t folder_ = 0, sheetPath_ = 0;
+  int32_t duration_ = 0;
   bool hasTag_ = false;
   uint8_t trackNumber_ = 0;
-  int32_t duration_ = 0;
   int64_t startSample_ = -1, endSample_ = -1;
-  std::string artist_, title_, album_, year_, comment_, genre_, url_, encodedBy_;
-  std::string bitrate_, sampleRate_, durationText_, encoder_, channelMode_;
-  std::string fileName_, sheetPath_;
   TReplayGain gain_;
+  std::string title_, name_;
 };
 
 using TrackRef = std::shared_ptr<Ttrack>;

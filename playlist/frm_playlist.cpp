@@ -317,7 +317,7 @@ std::string Tfrm_PlaylistForm::PositionText() const { return rows_.PositionText(
 std::vector<std::string> Tfrm_PlaylistForm::FileNames() const {
   std::vector<std::string> names;
   names.reserve(static_cast<size_t>(rows_.RowCount()));
-  for (int32_t i = 0; i < rows_.RowCount(); ++i) names.push_back(rows_.Row(i).SubItems[2]);
+  for (int32_t i = 0; i < rows_.RowCount(); ++i) names.push_back(rows_.SubItem(i, 2));
   return names;
 }
 

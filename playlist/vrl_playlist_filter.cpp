@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/files/vrl_files.h"
 #include "playlist/vrl_playlist_rows.h"
 
 namespace vrl {
@@ -44,16 +43,13 @@ void Tvrl_playlist_filter::AppendFolded(std::string_view text, TTexts& out) cons
 // The four fields folded one after another; the line breaks between them
 // keep a word from matching across two fields, as no word holds one.
 void Tvrl_playlist_filter::AppendHaystack(const Ttrack& track, TTexts& out) const {
-  const std::string& path = track.FileName();
-  size_t slash = path.size();
-  while (slash > 0 && !IsPathDelimiter(path[slash - 1])) --slash;
   AppendFolded(track.Title(), out);
   out.push_back('\n');
   AppendFolded(track.Artist(), out);
   out.push_back('\n');
   AppendFolded(track.Album(), out);
   out.push_back('\n');
-  AppendFolded(std::string_view(path).substr(slash), out);
+  AppendFolded(track.NamePart(), out);
 }
 
 Tvrl_playlist_filter::TTexts Tvrl_playlist_filter::Haystack(const Ttrack& track) const {

@@ -78,23 +78,22 @@ QVariant TPlaylistModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int32_t source = SourceRow(index.row());
   if (source < 0) return {};
-  const TPlaylistRow& row = rows_.Row(source);
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {
         case 0:
-          return QString::fromUtf8(row.Caption);
+          return QString::fromStdString(rows_.Caption(source));
         case 1:
-          return QString::fromUtf8(row.SubItems[0]);
+          return QString::fromStdString(rows_.SubItem(source, 0));
         case 2:
-          return QString::fromUtf8(row.SubItems[1]);
+          return QString::fromStdString(rows_.SubItem(source, 1));
         default:
           return {};
       }
     case DetailRole:
-      return QString::fromUtf8(row.SubItems[3]);
+      return QString::fromStdString(rows_.SubItem(source, 3));
     case ImageRole:
-      return row.ImageIndex;
+      return int{rows_.Row(source).ImageIndex};
     default:
       return {};
   }

@@ -33,15 +33,6 @@ void Tvrl_playlist_rows::KeepCurrentAtPlayPosition() {
   playOrder_.MoveToPosition(currentIndex_, playPosition_);
 }
 
-void Tvrl_playlist_rows::FillTexts(TPlaylistRow& row) const {
-  const Ttrack& t = *row.Track;
-  row.SubItems[0] = t.HasTag() ? " " + t.Artist() + " - " + t.Title()
-                               : StripFileExt(ExtractFileName(t.FileName()));
-  row.SubItems[1] = t.DurationText();
-  row.SubItems[2] = t.FileName();
-  row.SubItems[3] = t.Album() + " (" + t.Year() + ")";
-}
-
 void Tvrl_playlist_rows::AddTracks(const TTrackArray& tracks) {
   const auto added = static_cast<int32_t>(std::count_if(
       tracks.begin(), tracks.end(), [](const TrackRef& t) { return t != nullptr; }));
@@ -51,9 +42,7 @@ void Tvrl_playlist_rows::AddTracks(const TTrackArray& tracks) {
     rows_.reserve(rows_.size() + static_cast<size_t>(added));
     for (const TrackRef& track : tracks) {
       if (!track) continue;
-      TPlaylistRow& row = rows_.emplace_back();
-      row.Track = track;
-      FillTexts(row);
+      rows_.emplace_back().Track = track;
     }
     walk_.clear();
     Notify(TRowsChange::EndInsert, first, first + added - 1);
@@ -124,9 +113,7 @@ void Tvrl_playlist_rows::InsertAt(const std::vector<int32_t>& positions, const T
     const bool insert = k < tracks.size() &&
                         (src == rows_.size() || (k < positions.size() && positions[k] <= static_cast<int32_t>(next.size())));
     if (insert) {
-      TPlaylistRow& row = next.emplace_back();
-      row.Track = tracks[k++];
-      FillTexts(row);
+      next.emplace_back().Track = tracks[k++];
       continue;
     }
     const auto here = static_cast<int32_t>(next.size());
@@ -195,7 +182,6 @@ void Tvrl_playlist_rows::ReplaceTracks(const TTrackArray& tracks) {
     TPlaylistRow& row = rows_[static_cast<size_t>(i)];
     if (row.Track != tracks[static_cast<size_t>(i)]) renewed.emplace(row.Track.get(), tracks[static_cast<size_t>(i)]);
     row.Track = tracks[static_cast<size_t>(i)];
-    FillTexts(row);
   }
   history_.RenewTracks(renewed);
   if (n > 0) Notify(TRowsChange::Data, 0, n - 1);
@@ -324,14 +310,11 @@ void Tvrl_playlist_rows::Renumber() {
   const int32_t count = std::min(playOrder_.Count(), RowCount());
   if (count <= 0) return;
   char digits[16];
-  const auto width = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, count).ptr - digits);
+  const auto width = static_cast<uint8_t>(std::to_chars(digits, digits + sizeof digits, count).ptr - digits);
   for (int32_t i = 0; i < count; ++i) {
-    const size_t len = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, i + 1).ptr - digits);
-    std::string& caption = rows_[static_cast<size_t>(i)].Caption;
-    caption.clear();
-    caption += '#';
-    caption.append(width - len, '0');
-    caption.append(digits, len);
+    TPlaylistRow& row = rows_[static_cast<size_t>(i)];
+    row.Number = i + 1;
+    row.Width = width;
   }
   Notify(TRowsChange::Data, 0, count - 1);
 }
@@ -341,6 +324,35 @@ void Tvrl_playlist_rows::Relayout() { Notify(TRowsChange::Relayout); }
 const TPlaylistRow& Tvrl_playlist_rows::Row(int32_t i) const {
   static const TPlaylistRow none;
   return ValidRow(i) ? rows_[static_cast<size_t>(i)] : none;
+}
+
+std::string Tvrl_playlist_rows::Caption(int32_t i) const {
+  const TPlaylistRow& row = Row(i);
+  if (row.Number <= 0) return {};
+  char digits[16];
+  const auto len = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, row.Number).ptr - digits);
+  std::string caption(1 + std::max<size_t>(row.Width, len), '0');
+  caption[0] = '#';
+  caption.replace(caption.size() - len, len, digits, len);
+  return caption;
+}
+
+std::string Tvrl_playlist_rows::SubItem(int32_t i, int32_t k) const {
+  const TrackRef& track = Row(i).Track;
+  if (!track) return {};
+  const Ttrack& t = *track;
+  switch (k) {
+    case 0:
+      return t.HasTag() ? " " + t.Artist() + " - " + t.Title() : StripFileExt(t.NamePart());
+    case 1:
+      return t.DurationText();
+    case 2:
+      return t.FileName();
+    case 3:
+      return t.Album() + " (" + t.Year() + ")";
+    default:
+      return {};
+  }
 }
 
 // --- Cursor -----------------------------------------------------------------
@@ -430,7 +442,7 @@ void Tvrl_playlist_rows::SetPlaying(bool playing) {
 
 void Tvrl_playlist_rows::SetImage(int32_t row, int32_t image) {
   if (!ValidRow(row)) return;
-  rows_[static_cast<size_t>(row)].ImageIndex = image;
+  rows_[static_cast<size_t>(row)].ImageIndex = static_cast<uint8_t>(image);
   Notify(TRowsChange::Data, row, row);
 }
 

@@ -2,13 +2,14 @@
 // The rows of one playlist and its cursor, without any widget: what the
 // playlist frame's list holds (per row its track, caption, four sub-item
 // texts, image index and selection) and every cursor rule of the play modes.
+// The texts are composed from the tracks when asked, never stored, so a row
+// costs a few bytes beside its track.
 // The frame widget owns one of these and only displays it, learning of
 // changes through OnRowsChanged or Revision().
 //
 // All calls come from the window thread. No operation throws on bad indices:
 // reads outside the rows yield nothing, moves outside the rows do nothing.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -28,13 +29,19 @@ std::string DuplicateKey(const Ttrack& track);
 
 enum TPlayMode : int32_t { pmDefault = 0, pmRandom = 1, pmRepeat = 2, pmRepeatOne = 3 };
 
+// A row keeps only what its texts cannot be put together from: the track,
+// the number the last Renumber gave it, its image and its selection. Its
+// texts (Caption, SubItem) are composed when asked:
+// - the caption is "#" + Number, zero-padded to Width digits; a row not yet
+//   numbered has an empty caption;
+// - sub-item 0: " Artist - Title", or the file name without folder and
+//   extension when the track has no tag; 1: DurationText; 2: FileName;
+//   3: "Album (Year)".
 struct TPlaylistRow {
   TrackRef Track;
-  std::string Caption;  // "#" + the zero-padded row number of the last Renumber
-  // 0: " Artist - Title", or the file name without folder and extension when
-  //    the track has no tag; 1: DurationText; 2: FileName; 3: "Album (Year)".
-  std::array<std::string, 4> SubItems;
-  int32_t ImageIndex = 0;  // 1 on the playing row, 0 elsewhere
+  int32_t Number = 0;
+  uint8_t Width = 0;
+  uint8_t ImageIndex = 0;  // 1 on the playing row, 0 elsewhere
   bool Selected = false;
 };
 
@@ -139,6 +146,11 @@ class Tvrl_playlist_rows {
   int32_t RowCount() const { return static_cast<int32_t>(rows_.size()); }
   // Row i, or an empty row outside the rows.
   const TPlaylistRow& Row(int32_t i) const;
+  // The caption of row i (TPlaylistRow); empty outside the rows.
+  std::string Caption(int32_t i) const;
+  // Sub-item k (0 to 3, TPlaylistRow) of row i; empty outside the rows or
+  // the sub-items.
+  std::string SubItem(int32_t i, int32_t k) const;
   bool IsSelected(int32_t i) const { return Row(i).Selected; }
   // Rows selected now, ascending.
   const std::set<int32_t>& SelectedRows() const { return selected_; }
@@ -223,7 +235,6 @@ class Tvrl_playlist_rows {
   // In Random mode, after the order was shuffled anew: the current row is
   // moved into the play position.
   void KeepCurrentAtPlayPosition();
-  void FillTexts(TPlaylistRow& row) const;
   void SelectCurrent();
   void SetRowSelected(int32_t row, bool selected);
   void SetImage(int32_t row, int32_t image);

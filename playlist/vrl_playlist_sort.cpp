@@ -6,7 +6,6 @@
 #include <numeric>
 #include <string>
 
-#include "platform/files/vrl_files.h"
 
 namespace vrl {
 namespace {
@@ -63,13 +62,6 @@ TColumn TextColumn(const TTrackArray& tracks, TTextOf text, const TTextRanker& r
   return column;
 }
 
-// Where the file name starts in a path: after its last separator.
-size_t NameStart(std::string_view path) {
-  size_t i = path.size();
-  while (i > 0 && !IsPathDelimiter(path[i - 1])) --i;
-  return i;
-}
-
 TColumn NumberColumn(const TTrackArray& tracks, const std::function<int32_t(const Ttrack&)>& number) {
   TColumn column(tracks.size());
   for (size_t i = 0; i < tracks.size(); ++i) {
@@ -83,14 +75,9 @@ std::vector<TColumn> Columns(const TTrackArray& tracks, TSortKey key, const TTex
   const TTextOf title = [](const Ttrack& t) { return std::string_view(t.Title()); };
   const TTextOf artist = [](const Ttrack& t) { return std::string_view(t.Artist()); };
   const TTextOf album = [](const Ttrack& t) { return std::string_view(t.Album()); };
-  const TTextOf fileName = [](const Ttrack& t) {
-    const std::string_view path = t.FileName();
-    return path.substr(NameStart(path));
-  };
-  const TTextOf folder = [](const Ttrack& t) {
-    const std::string_view path = t.FileName();
-    return path.substr(0, NameStart(path));
-  };
+  // The record keeps a path split after its last separator.
+  const TTextOf fileName = [](const Ttrack& t) { return std::string_view(t.NamePart()); };
+  const TTextOf folder = [](const Ttrack& t) { return std::string_view(t.FolderPart()); };
   const auto trackNumber = [](const Ttrack& t) { return static_cast<int32_t>(t.TrackNumber()); };
   const auto length = [](const Ttrack& t) { return t.Duration(); };
   switch (key) {

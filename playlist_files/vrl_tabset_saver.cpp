@@ -55,7 +55,7 @@ const Field kFields[] = {
     {"playtimeseconds", Kind::Duration},
     {"encoder", Kind::Text, &Ttrack::Encoder, &Ttrack::SetEncoder},
     {"channels", Kind::Text, &Ttrack::ChannelMode, &Ttrack::SetChannelMode},
-    {"path", Kind::Text, &Ttrack::FileName, &Ttrack::SetFileName},
+    {"path", Kind::Path},
 };
 
 // --- Writing ---
@@ -147,6 +147,7 @@ void EmitTrack(Sink& sink, const Ttrack& track) {
       case Kind::Text: EmitAttribute(sink, f.Name, (track.*f.Get)()); break;
       case Kind::TrackNumber: EmitNumberAttribute(sink, f.Name, track.TrackNumber()); break;
       case Kind::Duration: EmitNumberAttribute(sink, f.Name, track.Duration()); break;
+      case Kind::Path: EmitAttribute(sink, f.Name, track.FileName()); break;
     }
   }
   // Parts of an image only; readers that do not know them pass them over.
@@ -309,6 +310,7 @@ class TTabsetReader {
         case Kind::Text: ((*track).*f.Set)(std::string(value)); break;
         case Kind::TrackNumber: track->SetTrackNumber(Number(f, value)); break;
         case Kind::Duration: track->SetDuration(Number(f, value)); break;
+        case Kind::Path: track->SetFileName(std::string(value)); break;
       }
     }
     // The usual track has the fields and nothing else: no range, no gains.

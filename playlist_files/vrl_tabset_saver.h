@@ -36,6 +36,7 @@ struct TTabsetField {
     Text,         // a text field, through Get and Set
     TrackNumber,  // TrackNumber, a decimal integer
     Duration,     // Duration in seconds, a decimal integer
+    Path,         // FileName, put together from the record's folder and name
   };
   const char* Name;
   TKind Kind;

@@ -28,7 +28,11 @@ constexpr int kRuns = 5;
 
 using vrl::bench::MakeTracks;
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+// Blocks from the arenas and blocks mapped on their own (large arrays).
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 double Millis(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();

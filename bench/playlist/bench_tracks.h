@@ -38,4 +38,27 @@ inline TTrackArray MakeTracks(int32_t n) {
   return tracks;
 }
 
+// Tracks as the window benchmark restores them: 500 artists, 12 tracks per
+// album, distinct titles and paths, the technical texts all alike.
+inline TTrackArray MakeLibraryTracks(int32_t n) {
+  TTrackArray tracks;
+  tracks.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    TrackRef t = NewTrack();
+    t->SetHasTag(true);
+    t->SetArtist("Artist " + std::to_string(i % 500));
+    t->SetTitle("A title of track " + std::to_string(i));
+    t->SetAlbum("Album " + std::to_string(i / 12));
+    t->SetYear("1999");
+    t->SetGenre("Rock");
+    t->SetBitrate("192");
+    t->SetSampleRate("44100");
+    t->SetDurationText("00:03:25");
+    t->SetDuration(205);
+    t->SetFileName("/music/artist " + std::to_string(i % 500) + "/album/track " + std::to_string(i) + ".mp3");
+    tracks.push_back(std::move(t));
+  }
+  return tracks;
+}
+
 }  // namespace vrl::bench

@@ -195,7 +195,7 @@ TEST_F(ToolsWindowTest, EachSortKeyOrdersTrickyTextsAndUndoRestoresTheOrder) {
     // The current track stays current, wherever its row went.
     EXPECT_EQ(frame.CurrentTrack()->Title(), "eclipse");
     // Captions follow the new order.
-    EXPECT_EQ(frame.Rows().Row(0).Caption, "#1");
+    EXPECT_EQ(frame.Rows().Caption(0), "#1");
     EXPECT_EQ(w.actUndo->text(), "Undo Sort");
     w.actUndo->trigger();
     EXPECT_EQ(Titles(frame), original);
@@ -261,7 +261,7 @@ TEST_F(ToolsWindowTest, UndoAndRedoRestoreTheRowsAfterEachKindOfEdit) {
     w.actRedo->trigger();
     EXPECT_EQ(frame.GetTracks(), after);
     for (int32_t i = 0; c.Renumbers && i < frame.RowCount(); ++i)
-      EXPECT_EQ(frame.Rows().Row(i).Caption, "#" + std::to_string(i + 1));
+      EXPECT_EQ(frame.Rows().Caption(i), "#" + std::to_string(i + 1));
     w.CloseSelectedTab();
   }
 }

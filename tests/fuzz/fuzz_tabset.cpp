@@ -40,11 +40,11 @@ const Text kTexts[] = {
     {&vrl::Ttrack::DurationText, &vrl::Ttrack::SetDurationText},
     {&vrl::Ttrack::Encoder, &vrl::Ttrack::SetEncoder},
     {&vrl::Ttrack::ChannelMode, &vrl::Ttrack::SetChannelMode},
-    {&vrl::Ttrack::FileName, &vrl::Ttrack::SetFileName},
 };
 
 vrl::Ttrack Fitted(vrl::Ttrack t) {
   for (const Text& text : kTexts) (t.*text.second)(vrl::XmlFitText((t.*text.first)()));
+  t.SetFileName(vrl::XmlFitText(t.FileName()));
   return t;
 }
 

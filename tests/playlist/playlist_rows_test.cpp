@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -110,12 +111,28 @@ TEST(PlaylistRows, RowTextsComeFromTheTrack) {
     Tvrl_playlist_rows rows;
     rows.AddTracks({t});
     const TPlaylistRow& row = rows.Row(0);
-    EXPECT_EQ(row.SubItems, c.texts) << c.name;
+    const std::array<std::string, 4> texts{rows.SubItem(0, 0), rows.SubItem(0, 1), rows.SubItem(0, 2),
+                                           rows.SubItem(0, 3)};
+    EXPECT_EQ(texts, c.texts) << c.name;
     EXPECT_EQ(row.Track, t) << c.name;
-    EXPECT_EQ(row.Caption, "#1") << c.name;
+    EXPECT_EQ(rows.Caption(0), "#1") << c.name;
     EXPECT_EQ(row.ImageIndex, 0) << c.name;
     EXPECT_FALSE(row.Selected) << c.name;
   }
+}
+
+TEST(PlaylistRows, TextsOutsideTheRowsAndSubItemsAreEmpty) {
+  Tvrl_playlist_rows rows;
+  rows.AddTracks(Tracks(2));
+  const std::pair<int32_t, int32_t> outside[] = {{-1, 0}, {2, 0}, {0, -1}, {0, 4}, {INT32_MIN, INT32_MAX}};
+  for (const auto& [row, k] : outside) {
+    EXPECT_EQ(rows.SubItem(row, k), "") << row << " " << k;
+    if (k == 0) {
+      EXPECT_EQ(rows.Caption(row), "") << row;
+    }
+  }
+  EXPECT_EQ(rows.Row(2).Track, nullptr);
+  EXPECT_EQ(rows.SubItem(1, 2), rows.GetTracks()[1]->FileName());
 }
 
 TEST(PlaylistRows, CaptionsArePaddedToTheDigitsOfTheRowCount) {
@@ -132,7 +149,7 @@ TEST(PlaylistRows, CaptionsArePaddedToTheDigitsOfTheRowCount) {
     SCOPED_TRACE(testing::Message() << "rows added " << testing::PrintToString(c.additions));
     Tvrl_playlist_rows rows;
     for (int32_t n : c.additions) rows.AddTracks(Tracks(n));
-    for (const auto& [row, caption] : c.captions) EXPECT_EQ(rows.Row(row).Caption, caption) << row;
+    for (const auto& [row, caption] : c.captions) EXPECT_EQ(rows.Caption(row), caption) << row;
   }
 }
 
@@ -142,11 +159,11 @@ TEST(PlaylistRows, RemovingKeepsCaptionsUntilTheNextAddition) {
   SelectRows(rows, {2});
   rows.RemoveRows(false);
   std::vector<std::string> captions;
-  for (int32_t i = 0; i < rows.RowCount(); ++i) captions.push_back(rows.Row(i).Caption);
+  for (int32_t i = 0; i < rows.RowCount(); ++i) captions.push_back(rows.Caption(i));
   EXPECT_EQ(captions, (std::vector<std::string>{"#1", "#2", "#4", "#5"}));
   rows.AddTracks(Tracks(1, "/other/"));
-  EXPECT_EQ(rows.Row(2).Caption, "#3");
-  EXPECT_EQ(rows.Row(4).Caption, "#5");
+  EXPECT_EQ(rows.Caption(2), "#3");
+  EXPECT_EQ(rows.Caption(4), "#5");
 }
 
 TEST(PlaylistRows, ReplaceTracksRewritesTextsAndKeepsCaptions) {
@@ -162,12 +179,12 @@ TEST(PlaylistRows, ReplaceTracksRewritesTextsAndKeepsCaptions) {
   rows.ReplaceTracks({tagged, nullptr});  // shorter than the rows, with a gap
 
   EXPECT_EQ(rows.Row(0).Track, tagged);
-  EXPECT_EQ(rows.Row(0).SubItems[0], " X - Y");
-  EXPECT_EQ(rows.Row(0).SubItems[2], "/m/new.mp3");
-  EXPECT_EQ(rows.Row(0).Caption, "#1");
+  EXPECT_EQ(rows.SubItem(0, 0), " X - Y");
+  EXPECT_EQ(rows.SubItem(0, 2), "/m/new.mp3");
+  EXPECT_EQ(rows.Caption(0), "#1");
   EXPECT_TRUE(old.expired()) << "the row held the last reference";
   EXPECT_EQ(rows.Row(1).Track, second);
-  EXPECT_EQ(rows.Row(2).SubItems[0], "t2");
+  EXPECT_EQ(rows.SubItem(2, 0), "t2");
 }
 
 TEST(PlaylistRows, RemovedTrackStaysValidForWhoeverStillHoldsIt) {
@@ -478,8 +495,8 @@ TEST(PlaylistRows, MovingSelectedRowsPutsThemBeforeTheTarget) {
 
     std::string order, captions;
     for (int32_t i = 0; i < rows.RowCount(); ++i) {
-      order += rows.Row(i).SubItems[0];
-      captions += rows.Row(i).Caption;
+      order += rows.SubItem(i, 0);
+      captions += rows.Caption(i);
     }
     EXPECT_EQ(order, c.result) << c.target;
     EXPECT_EQ(captions, "#1#2#3#4#5") << "captions are renumbered";

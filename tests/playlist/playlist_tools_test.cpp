@@ -88,7 +88,7 @@ TEST(PlaylistTools, SortByEachKey) {
     EXPECT_EQ(rows.CurrentTrack(), current) << "the current track stays current";
     EXPECT_EQ(rows.PlayPosition(), rows.GetCurrentIndex());
     EXPECT_EQ(rows.Row(rows.GetCurrentIndex()).ImageIndex, 1) << "the playing image goes with its track";
-    EXPECT_EQ(rows.Row(0).Caption + rows.Row(3).Caption, "#1#4");
+    EXPECT_EQ(rows.Caption(0) + rows.Caption(3), "#1#4");
     EXPECT_EQ(rows.History().UndoText(), "Undo Sort");
   }
 }
@@ -145,7 +145,7 @@ TEST(PlaylistTools, RemoveDuplicatesKeepsTheCurrentRowOfItsSet) {
     EXPECT_EQ(Labels(rows), c.result);
     EXPECT_EQ(rows.CurrentTrack(), current);
     EXPECT_EQ(rows.History().Count(), edits + (c.removed > 0 ? 1 : 0)) << "nothing removed is no edit";
-    if (rows.RowCount() > 0) EXPECT_EQ(rows.Row(rows.RowCount() - 1).Caption, "#" + std::to_string(rows.RowCount()));
+    if (rows.RowCount() > 0) EXPECT_EQ(rows.Caption(rows.RowCount() - 1), "#" + std::to_string(rows.RowCount()));
   }
 }
 
@@ -228,7 +228,7 @@ TEST(PlaylistTools, UndoAndRedoEveryEdit) {
       EXPECT_EQ(Labels(rows), after);
       ASSERT_TRUE(rows.Undo());
       EXPECT_EQ(Labels(rows), before);
-      EXPECT_EQ(rows.Row(rows.RowCount() - 1).Caption, "#" + std::to_string(rows.RowCount()));
+      EXPECT_EQ(rows.Caption(rows.RowCount() - 1), "#" + std::to_string(rows.RowCount()));
       // The last two take the current row too: it has no track to follow.
       const std::string name = c.name;
       if (name != "Remove All" && name != "Remove Dead Entries") EXPECT_EQ(rows.CurrentTrack(), current);

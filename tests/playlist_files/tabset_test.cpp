@@ -65,9 +65,10 @@ Ttrack Fitted(Ttrack t) {
       {&Ttrack::Url, &Ttrack::SetUrl},               {&Ttrack::EncodedBy, &Ttrack::SetEncodedBy},
       {&Ttrack::Bitrate, &Ttrack::SetBitrate},       {&Ttrack::SampleRate, &Ttrack::SetSampleRate},
       {&Ttrack::DurationText, &Ttrack::SetDurationText}, {&Ttrack::Encoder, &Ttrack::SetEncoder},
-      {&Ttrack::ChannelMode, &Ttrack::SetChannelMode}, {&Ttrack::FileName, &Ttrack::SetFileName},
+      {&Ttrack::ChannelMode, &Ttrack::SetChannelMode},
   };
   for (const Text& text : texts) (t.*text.second)(XmlFitText((t.*text.first)()));
+  t.SetFileName(XmlFitText(t.FileName()));
   return t;
 }
 

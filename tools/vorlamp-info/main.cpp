@@ -43,6 +43,7 @@ nlohmann::ordered_json ToJson(const vrl::Ttrack& t) {
       case vrl::TTabsetField::Text: o[f.Name] = (t.*f.Get)(); break;
       case vrl::TTabsetField::TrackNumber: o[f.Name] = t.TrackNumber(); break;
       case vrl::TTabsetField::Duration: o[f.Name] = t.Duration(); break;
+      case vrl::TTabsetField::Path: o[f.Name] = t.FileName(); break;
     }
   }
   if (t.IsPart()) {
