@@ -22,7 +22,7 @@ std::shared_ptr<const TTabsetSnapshot> Tmainform::TabsetSnapshot() const {
     if (!frame) continue;
     Ttab& tab = snapshot->Tabs.emplace_back();
     tab.SetName(tab_Playlist->tabText(i).toStdString());
-    tab.SetTracks(frame->GetTracks());
+    tab.ShareTracks(frame->SharedTracks());
   }
   return snapshot;
 }

@@ -294,6 +294,14 @@ void Tfrm_PlaylistForm::SelectAsClicked(int32_t row) {
   Reveal(target);
 }
 TTrackArray Tfrm_PlaylistForm::GetTracks() const { return rows_.GetTracks(); }
+
+std::shared_ptr<const TTrackArray> Tfrm_PlaylistForm::SharedTracks() const {
+  if (!shared_ || sharedRevision_ != rows_.Revision()) {
+    shared_ = std::make_shared<const TTrackArray>(rows_.GetTracks());
+    sharedRevision_ = rows_.Revision();
+  }
+  return shared_;
+}
 void Tfrm_PlaylistForm::ReplaceTracks(const TTrackArray& tracks) { rows_.ReplaceTracks(tracks); }
 int32_t Tfrm_PlaylistForm::RowCount() const { return rows_.RowCount(); }
 TrackRef Tfrm_PlaylistForm::CurrentTrack() const { return rows_.CurrentTrack(); }

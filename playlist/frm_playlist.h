@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ class Tfrm_PlaylistForm : public QWidget {
   // would (after Delete: the row that followed the removed ones).
   void SelectAsClicked(int32_t row);
   TTrackArray GetTracks() const;
+  // The same tracks as one unchanging array, and the very same array again
+  // while the rows have not changed: a snapshot of many tabs copies the
+  // tracks of the changed tabs only.
+  std::shared_ptr<const TTrackArray> SharedTracks() const;
   void ReplaceTracks(const TTrackArray& tracks);
   int32_t RowCount() const;
   TrackRef CurrentTrack() const;
@@ -124,6 +129,8 @@ class Tfrm_PlaylistForm : public QWidget {
   TPlaylistDelegate* delegate_ = nullptr;
   TPlaylistModel* model_ = nullptr;
   TPlaylistView* view_ = nullptr;
+  mutable std::shared_ptr<const TTrackArray> shared_;  // SharedTracks as of revision sharedRevision_
+  mutable uint64_t sharedRevision_ = 0;
   bool preparing_ = false;   // a slice of PrepareFilter is waiting
   bool syncing_ = false;     // the frame itself is changing the list's selection
   bool forwarding_ = false;  // the user's selection is being handed to the rows

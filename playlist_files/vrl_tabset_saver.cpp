@@ -15,6 +15,18 @@
 
 namespace vrl {
 
+const TTrackArray& Ttab::Tracks() const {
+  static const TTrackArray kNone;
+  return tracks_ ? *tracks_ : kNone;
+}
+
+// Only an array the tab made itself, and holds alone, is changed in place;
+// one handed over, or shared with a copy of the tab, is copied first.
+TTrackArray& Ttab::Own() {
+  if (!owned_ || tracks_.use_count() > 1) SetTracks(Tracks());
+  return const_cast<TTrackArray&>(*tracks_);
+}
+
 namespace {
 
 constexpr const char* kClient = "Vorlamp";

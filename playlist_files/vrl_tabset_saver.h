@@ -22,6 +22,7 @@
 // still belong to their holders.
 
 #include <span>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,16 +55,29 @@ class Ttab {
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
 
-  void AddTrack(TrackRef track) { tracks_.push_back(std::move(track)); }
-  void SetTracks(TTrackArray tracks) { tracks_ = std::move(tracks); }
-  size_t TrackCount() const { return tracks_.size(); }
+  void AddTrack(TrackRef track) { Own().push_back(std::move(track)); }
+  void SetTracks(TTrackArray tracks) {
+    tracks_ = std::make_shared<TTrackArray>(std::move(tracks));
+    owned_ = true;
+  }
+  // Takes an array that nobody changes any more, without copying it: a
+  // snapshot of many tabs shares the arrays of the tabs that did not change.
+  void ShareTracks(std::shared_ptr<const TTrackArray> tracks) {
+    tracks_ = std::move(tracks);
+    owned_ = false;
+  }
+  size_t TrackCount() const { return Tracks().size(); }
   // 0-based; throws std::out_of_range outside 0 .. TrackCount() - 1.
-  const TrackRef& Track(size_t index) const { return tracks_.at(index); }
-  const TTrackArray& Tracks() const { return tracks_; }
+  const TrackRef& Track(size_t index) const { return Tracks().at(index); }
+  const TTrackArray& Tracks() const;
 
  private:
+  // The tracks to change: copied first while another holder shares them.
+  TTrackArray& Own();
+
   std::string name_;
-  TTrackArray tracks_;
+  std::shared_ptr<const TTrackArray> tracks_;
+  bool owned_ = false;  // tracks_ was made by this tab (or a copy of it), not handed over
 };
 
 // Where the user left off: the playing tab (its index in the tabset), the

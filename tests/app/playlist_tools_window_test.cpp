@@ -478,6 +478,28 @@ TEST_F(ToolsWindowTest, ChangesAreWrittenInTheBackgroundAndShowingATrackReplaces
   EXPECT_EQ(shown->FileName(), tagged);
 }
 
+// A snapshot copies the tracks of the tabs that changed since the last one
+// only; an unchanged tab's array is shared, and stays as it was when its tab
+// changes later.
+TEST_F(ToolsWindowTest, SnapshotsShareTheTracksOfUnchangedTabs) {
+  Tmainform& w = Start();
+  w.NewTab("One", true);
+  w.FrameOf(w.SelectedTab())->AddTracks({MakeTrack(kTricky[0]), MakeTrack(kTricky[1])});
+  w.NewTab("Two", true);
+  Tfrm_PlaylistForm* two = w.FrameOf(w.SelectedTab());
+  two->AddTracks({MakeTrack(kTricky[2])});
+  const auto first = w.TabsetSnapshot();
+  ASSERT_EQ(first->Tabs.size(), 2u);
+
+  two->AddTracks({MakeTrack(kTricky[3])});
+  const auto second = w.TabsetSnapshot();
+  EXPECT_EQ(&second->Tabs[0].Tracks(), &first->Tabs[0].Tracks()) << "the unchanged tab is shared";
+  EXPECT_NE(&second->Tabs[1].Tracks(), &first->Tabs[1].Tracks());
+  EXPECT_EQ(first->Tabs[1].TrackCount(), 1u) << "the earlier snapshot keeps what it held";
+  EXPECT_EQ(second->Tabs[1].TrackCount(), 2u);
+  EXPECT_EQ(second->Tabs[1].Tracks(), two->GetTracks());
+}
+
 // --- Resume --------------------------------------------------------------------------------
 
 TEST_F(ToolsWindowTest, TheNextStartResumesTheTrackPositionAndState) {

@@ -447,6 +447,29 @@ TEST(Tabset, ALargeTabsetLoadedAndSavedAgainIsTheSameFile) {
   EXPECT_TRUE(Loaded(loaded) == Loaded(full));
 }
 
+// Tabs share their arrays when copied or handed one: a change of one holder
+// never reaches another.
+TEST(Tabset, ATabsTracksChangeForThatTabAlone) {
+  Ttab made;
+  made.AddTrack(NewTrack());
+  Ttab copy = made;
+  copy.AddTrack(NewTrack());
+  made.AddTrack(NewTrack());
+  made.AddTrack(NewTrack());
+  EXPECT_EQ(made.TrackCount(), 3u);
+  EXPECT_EQ(copy.TrackCount(), 2u);
+  EXPECT_EQ(copy.Track(0), made.Track(0));
+
+  const auto handed = std::make_shared<const TTrackArray>(TTrackArray{NewTrack()});
+  Ttab sharing;
+  sharing.ShareTracks(handed);
+  EXPECT_EQ(&sharing.Tracks(), handed.get());
+  sharing.AddTrack(NewTrack());
+  EXPECT_EQ(handed->size(), 1u);
+  EXPECT_EQ(sharing.TrackCount(), 2u);
+  EXPECT_EQ(Ttab().TrackCount(), 0u);
+}
+
 TEST(Tabset, SavingOverAnUnwritablePlaceReachesTheCaller) {
   test::TempDir dir;
   Tvrl_tabset_saver saver(dir.File("no-folder/tabset.xml"));
