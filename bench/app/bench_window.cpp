@@ -455,6 +455,13 @@ void BenchLargeWindow(const char* argv0, const fs::path& folder, long rows, cons
   writer.join();
   const double written = MsSince(writeStart);
   std::printf("  save off the window thread:        %8.1f ms, the window thread's share %.1f ms\n", written, share);
+
+  // The autosave after a later edit: only the edited tab's tracks are taken
+  // again, the others' arrays are shared with the snapshot before.
+  window.FrameOf(window.SelectedTab())->AddTracks({vrl::NewTrack()});
+  const auto againStart = std::chrono::steady_clock::now();
+  snapshot = window.TabsetSnapshot();
+  std::printf("  the next snapshot, one tab edited: %8.1f ms on the window thread\n", MsSince(againStart));
 }
 
 bool SameBytes(const fs::path& a, const fs::path& b) {
