@@ -196,7 +196,8 @@ void Tmainform::RemoveDuplicates() {
 void Tmainform::RemoveDeadEntries() {
   Tfrm_PlaylistForm* frame = FrameOf(selectedTab_);
   if (!frame) return;
-  const int32_t removed = frame->Rows().RemoveDeadEntries();
+  const int32_t removed =
+      frame->Rows().RemoveDeadEntries([this](const std::string& name) { return player_->OpensSlowly(name); });
   player_->RefreshNextFile();
   UpdateUndoActions();
   statusBar()->showMessage(removed == 1 ? tr("1 dead entry removed") : tr("%1 dead entries removed").arg(removed),

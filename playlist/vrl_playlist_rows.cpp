@@ -242,11 +242,11 @@ int32_t Tvrl_playlist_rows::RemoveDuplicates() {
   return RemoveAndRecord(marked, "Remove Duplicates");
 }
 
-int32_t Tvrl_playlist_rows::RemoveDeadEntries() {
+int32_t Tvrl_playlist_rows::RemoveDeadEntries(const std::function<bool(const std::string&)>& unseen) {
   std::vector<bool> marked(rows_.size(), false);
   for (size_t i = 0; i < rows_.size(); ++i) {
-    const std::string& name = rows_[i].Track->FileName();
-    marked[i] = !IsStreamAddress(name) && !FileExists(name);
+    const std::string name = rows_[i].Track->FileName();
+    marked[i] = !IsStreamAddress(name) && !(unseen && unseen(name)) && !FileExists(name);
   }
   return RemoveAndRecord(marked, "Remove Dead Entries");
 }

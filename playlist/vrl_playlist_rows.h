@@ -121,9 +121,11 @@ class Tvrl_playlist_rows {
   // first of each set, or the current row where it is one of them. Returns
   // the number of rows removed. Captions are renumbered.
   int32_t RemoveDuplicates();
-  // Removes the rows whose file does not exist (stream addresses stay).
-  // Returns the number of rows removed. Captions are renumbered.
-  int32_t RemoveDeadEntries();
+  // Removes the rows whose file does not exist (stream addresses stay, and
+  // so do files that unseen says not to look at: those on slow mounts, where
+  // a dead server would hold the caller). Returns the number of rows
+  // removed. Captions are renumbered.
+  int32_t RemoveDeadEntries(const std::function<bool(const std::string&)>& unseen = {});
 
   // Every addition, removal, sort and move of rows is one edit that Undo
   // takes back and Redo makes again, the rows' order restored exactly. The

@@ -173,7 +173,18 @@ TEST(PlaylistTools, RemoveDeadEntriesKeepsFilesAndStreamAddresses) {
                              {"d", "", "", "", dir.c_str(), 0, 0},  // a folder is no file
                              {"e", "", "", "", "", 0, 0}}));
 
-  EXPECT_EQ(rows.RemoveDeadEntries(), 3);
+  // A file the caller will not have looked at (one on a slow mount) stays.
+  const std::string gone = (dir / "gone.mp3").string();
+  std::vector<std::string> unseenAsked;
+  EXPECT_EQ(rows.RemoveDeadEntries([&](const std::string& name) {
+    unseenAsked.push_back(name);
+    return name == gone;
+  }),
+            2);
+  EXPECT_EQ(Labels(rows), "aghH");
+  EXPECT_EQ(unseenAsked.size(), 4u) << "asked for every row but the addresses";
+
+  EXPECT_EQ(rows.RemoveDeadEntries(), 1);
   EXPECT_EQ(Labels(rows), "ahH");
   EXPECT_EQ(rows.History().UndoText(), "Undo Remove Dead Entries");
   std::filesystem::remove_all(dir);
