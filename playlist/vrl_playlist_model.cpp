@@ -90,8 +90,12 @@ QVariant TPlaylistModel::data(const QModelIndex& index, int role) const {
         default:
           return {};
       }
-    case DetailRole:
+    case DetailRole: {
+      // A file without album and year would show a bare "()".
+      const TrackRef& track = rows_.Row(source).Track;
+      if (track && track->Album().empty() && track->Year().empty()) return QString();
       return QString::fromStdString(rows_.SubItem(source, 3));
+    }
     case ImageRole:
       return int{rows_.Row(source).ImageIndex};
     default:

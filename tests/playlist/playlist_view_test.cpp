@@ -202,6 +202,7 @@ TEST(PlaylistView, ShowsEachRowsTextsInItsColumnsAndDetailLine) {
   EXPECT_EQ(f.Text(1, 0), "#2");
   EXPECT_EQ(f.Text(1, 1), "02 Song");
   EXPECT_EQ(f.Text(1, 2), "00:01:05");
+  EXPECT_EQ(f.Text(1, 0, TPlaylistModel::DetailRole), "") << "no bare \"()\" without album and year";
   EXPECT_EQ(f.Frame->FileNames(), (std::vector<std::string>{"/m/a.mp3", "/m/Some Band/02 Song.ogg"}));
 
   // The list reads the rows themselves: a replaced track shows at once.
