@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "app/mainform.h"
+#include "bench/playlist/bench_tracks.h"
 #include "bench/support/mixed_folder.h"
 #include "playlist/frm_playlist.h"
 #include "playlist/vrl_playlist_search.h"
@@ -102,22 +103,7 @@ void WriteTabset(const std::string& path, int tabs, int tracks) {
   for (int k = 0; k < tabs; ++k) {
     vrl::Ttab tab;
     tab.SetName(tabs == 1 ? "Everything" : "Part " + std::to_string(k + 1));
-    for (int i = 0; i < tracks; ++i) {
-      vrl::TrackRef t = vrl::NewTrack();
-      t->SetHasTag(true);
-      t->SetArtist("Artist " + std::to_string(i % 500));
-      t->SetTitle("A title of track " + std::to_string(i));
-      t->SetAlbum("Album " + std::to_string(i / 12));
-      t->SetYear("1999");
-      t->SetGenre("Rock");
-      t->SetBitrate("192");
-      t->SetSampleRate("44100");
-      t->SetDurationText("00:03:25");
-      t->SetDuration(205);
-      t->SetFileName("/music/set " + std::to_string(k) + "/artist " + std::to_string(i % 500) + "/album/track " +
-                     std::to_string(i) + ".mp3");
-      tab.AddTrack(t);
-    }
+    tab.SetTracks(vrl::bench::MakeLibraryTracks(tracks, "/music/set " + std::to_string(k) + "/"));
     saver.AddTab(std::move(tab));
   }
   saver.SaveTabs();

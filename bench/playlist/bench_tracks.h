@@ -39,8 +39,8 @@ inline TTrackArray MakeTracks(int32_t n) {
 }
 
 // Tracks as the window benchmark restores them: 500 artists, 12 tracks per
-// album, distinct titles and paths, the technical texts all alike.
-inline TTrackArray MakeLibraryTracks(int32_t n) {
+// album, distinct titles and paths under root, the technical texts all alike.
+inline TTrackArray MakeLibraryTracks(int32_t n, const std::string& root = "/music/") {
   TTrackArray tracks;
   tracks.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
@@ -55,7 +55,7 @@ inline TTrackArray MakeLibraryTracks(int32_t n) {
     t->SetSampleRate("44100");
     t->SetDurationText("00:03:25");
     t->SetDuration(205);
-    t->SetFileName("/music/artist " + std::to_string(i % 500) + "/album/track " + std::to_string(i) + ".mp3");
+    t->SetFileName(root + "artist " + std::to_string(i % 500) + "/album/track " + std::to_string(i) + ".mp3");
     tracks.push_back(std::move(t));
   }
   return tracks;
